@@ -1,0 +1,54 @@
+#include "host/command.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+
+namespace vorna::host {
+
+std::vector<Command>& commands() {
+    static std::vector<Command> all;
+    return all;
+}
+
+namespace {
+
+void printUsage(QTextStream& out) {
+    out << "Usage: vorna-host COMMAND [OPTIONS]\n\n"
+           "The demo host of the V82559_IZ2087 plug-in library: it opens the embedded\n"
+           "demo database, loads the library, hands its session over and runs one\n"
+           "command.\n\nCommands:\n";
+    std::vector<Command> sorted = commands();
+    std::sort(sorted.begin(), sorted.end(), [](const Command& a, const Command& b) { return a.name < b.name; });
+    for (const Command& c : sorted)
+        out << "  " << c.name.leftJustified(10) << "  " << c.summary << '\n';
+    out << "\nRun 'vorna-host COMMAND --help' for the options of a command.\n";
+}
+
+} // namespace
+} // namespace vorna::host
+
+int main(int argc, char** argv) {
+    using namespace vorna::host;
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
+        args.first() == QLatin1String("help")) {
+        printUsage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : commands()) {
+        if (c.name == name) {
+            out.flush();
+            return c.run(args);
+        }
+    }
+    err << "vorna-host: unknown command '" << name << "'\n\n";
+    printUsage(err);
+    return 2;
+}

@@ -1,0 +1,8 @@
+#include "platform/db/connection.h"
+
+namespace vorna {
+
+TCursor::~TCursor() = default;
+TConnection::~TConnection() = default;
+
+} // namespace vorna

@@ -1,0 +1,267 @@
+#include "platform/db/drivers/sqlite/oracle_adapter.h"
+
+#include "platform/db/database_error.h"
+#include "platform/db/sql_lexer.h"
+
+#include <vector>
+
+namespace vorna {
+
+namespace {
+
+using Tokens = std::vector<SqlToken>;
+
+bool isWord(const SqlToken& t, const char* w) {
+    return t.kind == SqlToken::Word && t.text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+bool isSymbol(const SqlToken& t, const char* s) {
+    return t.kind == SqlToken::Symbol && t.text == QLatin1String(s);
+}
+
+bool isBlank(const SqlToken& t) { return t.kind == SqlToken::Space || t.kind == SqlToken::Comment; }
+
+// Index of the next token that is not blank, or size().
+size_t nextSolid(const Tokens& t, size_t i) {
+    while (i < t.size() && isBlank(t[i]))
+        ++i;
+    return i;
+}
+
+QString sqlQuote(const QString& s) {
+    QString out = s;
+    out.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + out + QLatin1Char('\'');
+}
+
+QString identifierText(const SqlToken& t) {
+    if (t.kind == SqlToken::QuotedName)
+        return t.text.mid(1, t.text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return t.text;
+}
+
+class Adapter {
+public:
+    Adapter(const RoutineLookup& routines) : routines_(routines) {}
+
+    AdaptedSql run(const QString& sql) {
+        Tokens tokens = TokenizeSql(sql);
+        for (const SqlToken& t : tokens) {
+            if (t.kind == SqlToken::QuotedName)
+                out_.quotedNames.insert(identifierText(t));
+            if (t.kind == SqlToken::Param)
+                paramIndex(t.text);
+        }
+        const size_t first = nextSolid(tokens, 0);
+        if (first < tokens.size() && (isWord(tokens[first], "BEGIN") || isWord(tokens[first], "DECLARE")))
+            block(tokens, first);
+        else if (first < tokens.size() && isWord(tokens[first], "SET") &&
+                 nextSolid(tokens, first + 1) < tokens.size() &&
+                 isWord(tokens[nextSolid(tokens, first + 1)], "ROLE"))
+            setRole(tokens, nextSolid(tokens, first + 1) + 1);
+        else
+            out_.statements.append(statement(tokens, 0, tokens.size()));
+        return out_;
+    }
+
+private:
+    int paramIndex(const QString& name) {
+        for (int i = 0; i < out_.paramNames.size(); ++i)
+            if (out_.paramNames[i].compare(name, Qt::CaseInsensitive) == 0)
+                return i + 1;
+        out_.paramNames.append(name);
+        return static_cast<int>(out_.paramNames.size());
+    }
+
+    // A dotted name starting at i: Word(.Word)*; returns the index after it.
+    size_t dottedName(const Tokens& t, size_t i, QString* name) const {
+        *name = t[i].text;
+        size_t j = i + 1;
+        while (j + 1 < t.size() && isSymbol(t[j], ".") &&
+               (t[j + 1].kind == SqlToken::Word || t[j + 1].kind == SqlToken::QuotedName)) {
+            *name += QLatin1Char('.') + identifierText(t[j + 1]);
+            j += 2;
+        }
+        return j;
+    }
+
+    // Adapts the tokens [from, to) of one plain statement.
+    QString statement(const Tokens& t, size_t from, size_t to) {
+        QString out;
+        std::vector<bool> dropClose;  // for each open bracket: drop its ")"
+        bool pendingTableOpen = false;
+        const SqlToken* prevSolid = nullptr;
+        for (size_t i = from; i < to; ++i) {
+            const SqlToken& tok = t[i];
+            switch (tok.kind) {
+            case SqlToken::Param:
+                out += QLatin1Char('?') + QString::number(paramIndex(tok.text));
+                break;
+            case SqlToken::Symbol:
+                if (tok.text == QLatin1String("(")) {
+                    dropClose.push_back(pendingTableOpen);
+                    if (!pendingTableOpen)
+                        out += tok.text;
+                    pendingTableOpen = false;
+                } else if (tok.text == QLatin1String(")")) {
+                    const bool drop = !dropClose.empty() && dropClose.back();
+                    if (!dropClose.empty())
+                        dropClose.pop_back();
+                    if (!drop)
+                        out += tok.text;
+                } else {
+                    out += tok.text;
+                }
+                break;
+            case SqlToken::Word: {
+                const bool afterDot = prevSolid && isSymbol(*prevSolid, ".");
+                if (afterDot) {
+                    out += tok.text;
+                    break;
+                }
+                QString name;
+                const size_t end = dottedName(t, i, &name);
+                const size_t afterName = nextSolid(t, end);
+                const bool called = afterName < to && isSymbol(t[afterName], "(");
+                // A one-part name is a routine only where it is called, so a
+                // column named like a function stays a column.
+                const bool candidate = called || name.contains(QLatin1Char('.'));
+                if (auto r = candidate ? routines_(name.toUpper()) : std::nullopt) {
+                    out += QLatin1Char('"') + r->sqliteName + QLatin1Char('"');
+                    if (!called)
+                        out += QLatin1String("()");
+                    i = end - 1;
+                    break;
+                }
+                const size_t n = nextSolid(t, i + 1);
+                const bool nextIsDot = n < to && isSymbol(t[n], ".");
+                if (isWord(tok, "TABLE") && n < to && isSymbol(t[n], "(")) {
+                    // TABLE(f(...)): the function itself is the table source.
+                    pendingTableOpen = true;
+                    i = n - 1;
+                    break;
+                }
+                if (!nextIsDot && isWord(tok, "SYSDATE"))
+                    out += QLatin1String("vorna_sysdate()");
+                else if (!nextIsDot && isWord(tok, "USER"))
+                    out += QLatin1String("vorna_user()");
+                else if (isWord(tok, "MINUS"))
+                    out += QLatin1String("EXCEPT");
+                else if (isWord(tok, "DELETE") && n < to && !isWord(t[n], "FROM"))
+                    out += tok.text + QLatin1String(" FROM");
+                else
+                    out += tok.text;
+                break;
+            }
+            default:
+                out += tok.text;
+                break;
+            }
+            if (!isBlank(tok))
+                prevSolid = &t[i];
+        }
+        return out.trimmed();
+    }
+
+    // BEGIN stmt; stmt; ... END;  — each statement in order.
+    void block(const Tokens& t, size_t beginAt) {
+        if (isWord(t[beginAt], "DECLARE"))
+            throw EDatabaseError(QStringLiteral("PLS-00103: declarations are not supported in blocks"));
+        size_t i = beginAt + 1;
+        int depth = 0;
+        size_t start = i;
+        bool ended = false;
+        for (; i < t.size(); ++i) {
+            const SqlToken& tok = t[i];
+            if (isSymbol(tok, "("))
+                ++depth;
+            else if (isSymbol(tok, ")"))
+                --depth;
+            else if (depth == 0 && isSymbol(tok, ";")) {
+                blockStatement(t, start, i);
+                start = i + 1;
+            } else if (depth == 0 && isWord(tok, "END") && nextSolid(t, start) == i) {
+                ended = true;
+                break;
+            }
+        }
+        if (!ended)
+            throw EDatabaseError(QStringLiteral("PLS-00103: Encountered the end of the block without END"));
+    }
+
+    void blockStatement(const Tokens& t, size_t from, size_t to) {
+        const size_t first = nextSolid(t, from);
+        if (first >= to)
+            return;
+        const SqlToken& head = t[first];
+        if (isWord(head, "NULL") && nextSolid(t, first + 1) >= to)
+            return;
+        static const char* const dml[] = {"SELECT", "INSERT", "UPDATE", "DELETE", "MERGE", "WITH"};
+        for (const char* w : dml) {
+            if (isWord(head, w)) {
+                out_.statements.append(statement(t, first, to));
+                return;
+            }
+        }
+        if (head.kind != SqlToken::Word)
+            throw EDatabaseError(QStringLiteral("PLS-00103: unexpected '%1' in block").arg(head.text));
+        QString name;
+        const size_t end = dottedName(t, first, &name);
+        auto r = routines_(name.toUpper());
+        if (!r)
+            throw EDatabaseError(
+                QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.toUpper()));
+        QString call = QStringLiteral("SELECT \"%1\"").arg(r->sqliteName);
+        const size_t n = nextSolid(t, end);
+        if (n < to && isSymbol(t[n], "("))
+            call += statement(t, n, to);
+        else if (n < to)
+            throw EDatabaseError(QStringLiteral("PLS-00103: unexpected '%1' after %2").arg(t[n].text, name));
+        else
+            call += QLatin1String("()");
+        out_.statements.append(call);
+    }
+
+    // SET ROLE name [IDENTIFIED BY password]
+    void setRole(const Tokens& t, size_t i) {
+        size_t n = nextSolid(t, i);
+        if (n >= t.size())
+            throw EDatabaseError(QStringLiteral("ORA-00990: missing or invalid privilege"));
+        const QString role = identifierText(t[n]);
+        QString password;
+        bool hasPassword = false;
+        n = nextSolid(t, n + 1);
+        if (n < t.size() && isWord(t[n], "IDENTIFIED")) {
+            n = nextSolid(t, n + 1);
+            if (n >= t.size() || !isWord(t[n], "BY"))
+                throw EDatabaseError(QStringLiteral("ORA-00924: missing BY keyword"));
+            n = nextSolid(t, n + 1);
+            if (n >= t.size())
+                throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+            password = identifierText(t[n]);
+            hasPassword = true;
+        }
+        auto r = routines_(QStringLiteral("SYS.SET_ROLE"));
+        if (!r)
+            throw EDatabaseError(
+                QStringLiteral("ORA-01924: role '%1' not granted or does not exist").arg(role.toUpper()));
+        out_.statements.append(QStringLiteral("SELECT \"%1\"(%2, %3)")
+                                   .arg(r->sqliteName, sqlQuote(role.toUpper()),
+                                        hasPassword ? sqlQuote(password) : QStringLiteral("NULL")));
+    }
+
+    const RoutineLookup& routines_;
+    AdaptedSql out_;
+};
+
+} // namespace
+
+AdaptedSql AdaptOracleSql(const QString& sql, const RoutineLookup& routines) {
+    return Adapter(routines).run(sql);
+}
+
+QString SqliteRoutineName(const QString& oracleName) {
+    return oracleName.toUpper().replace(QLatin1Char('.'), QLatin1String("__"));
+}
+
+} // namespace vorna

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/core/platform_export.h"
+#include "platform/core/tstrings.h"
+#include "platform/db/connection.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+struct sqlite3;
+
+namespace vorna {
+
+// Raised by a server routine to fail the statement that called it; the text
+// reaches the caller as the database error ("ORA-20001: ...").
+class VORNA_PLATFORM_API ERoutineError : public std::exception {
+public:
+    explicit ERoutineError(QString text) : text_(std::move(text)), utf8_(text_.toStdString()) {}
+    const QString& text() const { return text_; }
+    const char* what() const noexcept override { return utf8_.c_str(); }
+
+private:
+    QString text_;
+    std::string utf8_;
+};
+
+// A connection of the embedded engine. The database is a folder: every
+// "<SCHEMA>.db" file in it is attached under its schema name, so the
+// schema-qualified Oracle names of the application reach their tables.
+// Statements in the Oracle dialect are adapted before they are prepared.
+class VORNA_PLATFORM_API TSqliteConnection : public TConnection {
+public:
+    // Opens the folder named by the SERVER NAME parameter; USER NAME is the
+    // session's user.
+    static std::unique_ptr<TSqliteConnection> open(TSession& session, const TStrings& params);
+    // Wraps a native connection someone else opened; it is not closed here.
+    static std::unique_ptr<TSqliteConnection> wrap(TSession& session, sqlite3* native,
+                                                   const QString& userName);
+    ~TSqliteConnection() override;
+
+    QString driverName() const override { return QStringLiteral("SQLITE"); }
+    std::unique_ptr<TCursor> execute(const QString& sql,
+                                     const QVector<TBoundParam>& params) override;
+
+    sqlite3* native() const { return db_; }
+    const QString& userName() const { return user_; }
+    const QString& folder() const { return folder_; }
+
+    // Server routines. Names are the Oracle names the statements use
+    // ("VORNA.PKG_VORNA.GET_EMPRESA"), matched without regard to case.
+    // A routine may throw ERoutineError to fail its statement.
+    using Scalar = std::function<QVariant(TSqliteConnection&, const QVector<QVariant>& args)>;
+    // nArgs -1 accepts any number of arguments.
+    void addFunction(const QString& oracleName, int nArgs, Scalar fn);
+    // Procedures are called from anonymous blocks ("BEGIN X.Y(:a); END;");
+    // the result is discarded.
+    void addProcedure(const QString& oracleName, int nArgs, Scalar fn);
+    // A pipelined table function used as TABLE(NAME(args)).
+    using Rows = QVector<QVector<QVariant>>;
+    using TableFn = std::function<Rows(TSqliteConnection&, const QVector<QVariant>& args)>;
+    void addTableFunction(const QString& oracleName, const QStringList& columns, int nArgs,
+                          TableFn fn);
+
+    enum class RoutineKind { Function, Procedure, Table };
+    struct Routine {
+        RoutineKind kind;
+        QString sqliteName;
+        int nArgs;
+    };
+    const Routine* findRoutine(const QString& oracleName) const;
+
+    // Per-connection state of server packages (the current company of
+    // PKG_VORNA, say), kept as long as the connection lives.
+    QVariant packageState(const QString& key) const { return state_.value(key); }
+    void setPackageState(const QString& key, const QVariant& v) { state_.insert(key, v); }
+
+    // Runs plain SQLite statements (schema scripts); raises EDatabaseError.
+    void execNative(const QString& sql);
+
+    // The engine's view of one table function (defined with the driver).
+    struct TableModule;
+
+private:
+    TSqliteConnection(TSession& session, sqlite3* db, bool owned, QString user, QString folder);
+    void installBuiltins();
+
+    sqlite3* db_;
+    bool owned_;
+    QString user_;
+    QString folder_;
+    QHash<QString, Routine> routines_;
+    QHash<QString, QVariant> state_;
+    std::vector<std::unique_ptr<Scalar>> scalars_;
+    std::vector<std::unique_ptr<TableModule>> tables_;
+};
+
+} // namespace vorna

@@ -1,0 +1,129 @@
+#include "platform/db/drivers/sqlite/sqlite_cursor.h"
+
+#include "platform/db/database_error.h"
+
+#include <sqlite3.h>
+
+namespace vorna {
+
+namespace {
+
+TFieldType typeFromDeclared(const char* decl) {
+    const QByteArray d = QByteArray(decl).toUpper();
+    if (d.contains("BLOB") || d.contains("RAW"))
+        return TFieldType::ftBlob;
+    if (d.contains("CLOB") || d.contains("LONG") || d.contains("MEMO"))
+        return TFieldType::ftMemo;
+    if (d.contains("SMALLINT"))
+        return TFieldType::ftSmallint;
+    if (d.contains("INT"))
+        return TFieldType::ftInteger;
+    if (d.contains("DATETIME") || d.contains("TIMESTAMP"))
+        return TFieldType::ftDateTime;
+    if (d.contains("DATE"))
+        return TFieldType::ftDate;
+    if (d.contains("NUM") || d.contains("DEC") || d.contains("FLOAT") || d.contains("REAL") ||
+        d.contains("DOUB"))
+        return TFieldType::ftFloat;
+    return TFieldType::ftString;
+}
+
+bool looksLikeIsoDate(const unsigned char* s, int n) {
+    auto digit = [&](int i) { return s[i] >= '0' && s[i] <= '9'; };
+    if (n != 10 && n != 19)
+        return false;
+    if (!(digit(0) && digit(1) && digit(2) && digit(3) && s[4] == '-' && digit(5) && digit(6) &&
+          s[7] == '-' && digit(8) && digit(9)))
+        return false;
+    return n == 10 || ((s[10] == ' ' || s[10] == 'T') && digit(11) && digit(12) && s[13] == ':' &&
+                       digit(14) && digit(15) && s[16] == ':' && digit(17) && digit(18));
+}
+
+// Columns computed by an expression carry no declared type; their first
+// value tells: numbers read as floats (as the server's numbers do), ISO
+// date texts as dates.
+TFieldType typeFromValue(sqlite3_stmt* stmt, int col, bool hasRow) {
+    if (!hasRow)
+        return TFieldType::ftString;
+    switch (sqlite3_column_type(stmt, col)) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return TFieldType::ftFloat;
+    case SQLITE_BLOB: return TFieldType::ftBlob;
+    case SQLITE_TEXT: {
+        const unsigned char* s = sqlite3_column_text(stmt, col);
+        const int n = sqlite3_column_bytes(stmt, col);
+        if (looksLikeIsoDate(s, n))
+            return n == 10 ? TFieldType::ftDate : TFieldType::ftDateTime;
+        return TFieldType::ftString;
+    }
+    default: return TFieldType::ftString;
+    }
+}
+
+} // namespace
+
+void ThrowSqliteError(sqlite3* db, int rc) {
+    const char* msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw EDatabaseError(MaskSecrets(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc))));
+}
+
+SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames)
+    : db_(db), stmt_(stmt) {
+    step();
+    const int n = sqlite3_column_count(stmt_);
+    columns_.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
+        // Unquoted names are upper case on the server.
+        if (!quotedNames.contains(name))
+            name = name.toUpper();
+        const char* decl = sqlite3_column_decltype(stmt_, i);
+        const TFieldType type = decl ? typeFromDeclared(decl) : typeFromValue(stmt_, i, hasRow_);
+        columns_.push_back(TColumnInfo{name, type});
+    }
+}
+
+SqliteCursor::~SqliteCursor() { sqlite3_finalize(stmt_); }
+
+void SqliteCursor::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        hasRow_ = true;
+    } else if (rc == SQLITE_DONE) {
+        hasRow_ = false;
+        changes_ = sqlite3_changes64(db_);
+    } else {
+        hasRow_ = false;
+        ThrowSqliteError(db_, rc);
+    }
+}
+
+void SqliteCursor::readRow(QVariant* row) const {
+    const int n = static_cast<int>(columns_.size());
+    for (int i = 0; i < n; ++i) {
+        switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER: row[i] = static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)); break;
+        case SQLITE_FLOAT: row[i] = sqlite3_column_double(stmt_, i); break;
+        case SQLITE_TEXT:
+            row[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                                       sqlite3_column_bytes(stmt_, i));
+            break;
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(stmt_, i);
+            row[i] = QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i));
+            break;
+        }
+        default: row[i] = QVariant(); break;
+        }
+    }
+}
+
+bool SqliteCursor::fetch(QVariant* row) {
+    if (!hasRow_)
+        return false;
+    readRow(row);
+    step();
+    return true;
+}
+
+} // namespace vorna

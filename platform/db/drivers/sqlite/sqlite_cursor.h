@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <QSet>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vorna {
+
+// The rows of the last statement of an adapted batch. The first row is read
+// when the cursor is made, so a statement without rows has already run to
+// its end by then.
+class SqliteCursor : public TCursor {
+public:
+    SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames);
+    ~SqliteCursor() override;
+
+    int columnCount() const override { return static_cast<int>(columns_.size()); }
+    const TColumnInfo& column(int i) const override { return columns_.at(static_cast<size_t>(i)); }
+    bool fetch(QVariant* row) override;
+    qint64 rowsAffected() const override { return changes_; }
+
+private:
+    void step();
+    void readRow(QVariant* row) const;
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+    std::vector<TColumnInfo> columns_;
+    bool hasRow_ = false;
+    qint64 changes_ = 0;
+};
+
+// Turns an engine result code into the layer's exception.
+[[noreturn]] void ThrowSqliteError(sqlite3* db, int rc);
+
+} // namespace vorna

@@ -1,0 +1,380 @@
+#include "platform/db/query.h"
+
+#include "platform/core/format_settings.h"
+#include "platform/db/database.h"
+#include "platform/db/database_error.h"
+#include "platform/db/session.h"
+#include "platform/db/sql_lexer.h"
+#include "platform/db/value_convert.h"
+
+namespace vorna {
+
+// ---- TParam ---------------------------------------------------------------
+
+void TParam::setAsString(const QString& v) {
+    type_ = TFieldType::ftString;
+    value_ = v;
+}
+
+void TParam::setAsFloat(double v) {
+    type_ = TFieldType::ftFloat;
+    value_ = v;
+}
+
+void TParam::setAsInteger(qint64 v) {
+    type_ = TFieldType::ftInteger;
+    value_ = v;
+}
+
+void TParam::setAsDateTime(const QDateTime& v) {
+    type_ = TFieldType::ftDateTime;
+    value_ = v;
+}
+
+void TParam::Clear() {
+    // A cleared parameter binds null; give it a type so it counts as set.
+    if (type_ == TFieldType::ftUnknown)
+        type_ = TFieldType::ftString;
+    value_ = QVariant();
+}
+
+void TParam::setValue(const QVariant& v) {
+    if (v.isNull()) {
+        Clear();
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float: setAsFloat(v.toDouble()); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short: setAsInteger(v.toLongLong()); break;
+    case QMetaType::Bool: setAsInteger(v.toBool() ? 1 : 0); break;
+    case QMetaType::QDateTime: setAsDateTime(v.toDateTime()); break;
+    case QMetaType::QDate: setAsDateTime(v.toDate().startOfDay()); break;
+    default: setAsString(v.toString()); break;
+    }
+}
+
+QString TParam::AsString() const { return VariantToText(value_, type_); }
+double TParam::AsFloat() const { return VariantToFloat(value_, type_); }
+
+// ---- TField ---------------------------------------------------------------
+
+TField::TField(TQuery& query, int index, QString name, TFieldType type)
+    : query_(query), index_(index), name_(std::move(name)), label_(name_), type_(type) {}
+
+QVariant TField::Value() const {
+    return query_.RecNo() == 0 ? QVariant() : query_.typedValue(query_.current_, index_);
+}
+
+bool TField::IsNull() const {
+    return query_.RecNo() == 0 || query_.cell(query_.current_, index_).isNull();
+}
+
+QString TField::AsString() const {
+    return IsNull() ? QString() : VariantToText(query_.cell(query_.current_, index_), type_);
+}
+
+double TField::AsFloat() const {
+    return IsNull() ? 0.0 : VariantToFloat(query_.cell(query_.current_, index_), type_);
+}
+
+qint64 TField::AsInteger() const {
+    return IsNull() ? 0 : VariantToInteger(query_.cell(query_.current_, index_), type_);
+}
+
+QDateTime TField::AsDateTime() const {
+    return IsNull() ? QDateTime() : VariantToDateTime(query_.cell(query_.current_, index_), type_);
+}
+
+QByteArray TField::AsBytes() const {
+    if (IsNull())
+        return {};
+    const QVariant& v = query_.cell(query_.current_, index_);
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+}
+
+void TField::setValue(const QVariant& v) {
+    if (query_.RecNo() == 0)
+        throw EDatabaseError(QStringLiteral("Dataset not in edit or insert mode"));
+    query_.setCell(query_.current_, index_, v);
+}
+
+// ---- TQuery ---------------------------------------------------------------
+
+TQuery::TQuery(QObject* owner, TSession* session)
+    : QObject(owner), session_(session ? session : &TSession::Default()) {
+    sql_.OnChange = [this] { sqlChanged(); };
+}
+
+TQuery::~TQuery() {
+    sql_.OnChange = nullptr;
+    Close();
+}
+
+void TQuery::setDatabaseName(const QString& name) {
+    if (active_)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    databaseName_ = name;
+}
+
+void TQuery::sqlChanged() {
+    Close();
+    paramsParsed_ = false;
+}
+
+void TQuery::parseParams() {
+    if (paramsParsed_)
+        return;
+    std::vector<std::unique_ptr<TParam>> fresh;
+    for (const QString& name : SqlParamNames(sql_.joined())) {
+        auto p = std::make_unique<TParam>(name);
+        // A value already given under the same name survives a new text.
+        if (const TParam* old = FindParam(name))
+            p->AssignValue(*old);
+        fresh.push_back(std::move(p));
+    }
+    params_ = std::move(fresh);
+    paramsParsed_ = true;
+}
+
+int TQuery::ParamCount() {
+    parseParams();
+    return static_cast<int>(params_.size());
+}
+
+TParam& TQuery::Params(int i) {
+    parseParams();
+    return *params_.at(i);
+}
+
+TParam* TQuery::FindParam(const QString& name) {
+    for (auto& p : params_)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+TParam& TQuery::ParamByName(const QString& name) {
+    parseParams();
+    if (TParam* p = FindParam(name))
+        return *p;
+    throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));
+}
+
+TDatabase& TQuery::resolveDatabase() {
+    TDatabase* db = session_->findDatabase(databaseName_);
+    if (!db)
+        throw EDatabaseError(QStringLiteral("Unknown database: '%1'").arg(databaseName_));
+    if (!db->Connected())
+        db->Open();
+    return *db;
+}
+
+QVector<TBoundParam> TQuery::boundParams() {
+    parseParams();
+    QVector<TBoundParam> out;
+    out.reserve(static_cast<int>(params_.size()));
+    for (const auto& p : params_) {
+        if (p->DataType() == TFieldType::ftUnknown)
+            throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(p->Name()));
+        out.append(TBoundParam{p->Name(), p->DataType(), p->Value()});
+    }
+    return out;
+}
+
+void TQuery::Open() {
+    if (active_)
+        return;
+    if (!Execute())
+        throw EDatabaseError(QStringLiteral("Error creating cursor handle"));
+}
+
+bool TQuery::Execute() {
+    if (active_)
+        Close();
+    TDatabase& db = resolveDatabase();
+    const QString text = sql_.joined();
+    const QVector<TBoundParam> params = boundParams();
+    session_->trace(text, params);
+    std::unique_ptr<TCursor> cursor = db.Handle()->execute(text, params);
+    if (cursor->columnCount() == 0) {
+        rowsAffected_ = cursor->rowsAffected();
+        return false;
+    }
+    const int cols = cursor->columnCount();
+    for (int i = 0; i < cols; ++i) {
+        const TColumnInfo& c = cursor->column(i);
+        fields_.push_back(std::make_unique<TField>(*this, i, c.name, c.type));
+    }
+    cursor_ = std::move(cursor);
+    database_ = &db;
+    db.attachDataSet(this);
+    active_ = true;
+    rewind();
+    emit opened();
+    return true;
+}
+
+void TQuery::ExecSQL() {
+    // A statement that yields rows is run to its end and its rows dropped.
+    if (Execute()) {
+        RecordCount();
+        Close();
+    }
+}
+
+void TQuery::Close() {
+    if (!active_)
+        return;
+    cursor_.reset();
+    rows_.clear();
+    fields_.clear();
+    current_ = -1;
+    eof_ = bof_ = true;
+    active_ = false;
+    if (database_)
+        database_->detachDataSet(this);
+    database_ = nullptr;
+    emit closed();
+}
+
+bool TQuery::fetchRow() {
+    if (!cursor_)
+        return false;
+    const size_t cols = fields_.size();
+    const size_t base = rows_.size();
+    rows_.resize(base + cols);
+    bool got = false;
+    try {
+        got = cursor_->fetch(rows_.data() + base);
+    } catch (...) {
+        rows_.resize(base);
+        throw;
+    }
+    if (!got) {
+        rows_.resize(base);
+        cursor_.reset();  // every row is in; release the statement
+    }
+    return got;
+}
+
+int TQuery::fetchedCount() const {
+    return fields_.empty() ? 0 : static_cast<int>(rows_.size() / fields_.size());
+}
+
+int TQuery::fetchMore(int count) {
+    int got = 0;
+    while (got < count && fetchRow())
+        ++got;
+    return got;
+}
+
+void TQuery::rewind() {
+    if (fetchedCount() == 0)
+        fetchRow();
+    current_ = fetchedCount() > 0 ? 0 : -1;
+    bof_ = true;
+    eof_ = current_ < 0;
+}
+
+bool TQuery::IsEmpty() const { return !active_ || current_ < 0; }
+
+void TQuery::First() {
+    if (active_)
+        rewind();
+}
+
+void TQuery::Next() {
+    if (!active_ || current_ < 0) {
+        eof_ = true;
+        return;
+    }
+    if (current_ + 1 < fetchedCount() || fetchRow()) {
+        ++current_;
+        bof_ = false;
+        eof_ = false;
+    } else {
+        eof_ = true;
+    }
+}
+
+void TQuery::Prior() {
+    if (!active_ || current_ < 0) {
+        bof_ = true;
+        return;
+    }
+    if (current_ > 0) {
+        --current_;
+        eof_ = false;
+        bof_ = false;
+    } else {
+        bof_ = true;
+    }
+}
+
+void TQuery::Last() {
+    if (!active_)
+        return;
+    while (fetchRow()) {
+    }
+    current_ = fetchedCount() - 1;
+    eof_ = true;
+    bof_ = current_ < 0;
+}
+
+int TQuery::RecordCount() {
+    if (!active_)
+        return 0;
+    while (fetchRow()) {
+    }
+    return fetchedCount();
+}
+
+void TQuery::setRecNo(int recNo) {
+    if (!active_)
+        return;
+    while (recNo > fetchedCount() && fetchRow()) {
+    }
+    const int n = fetchedCount();
+    if (n == 0)
+        return;
+    current_ = std::clamp(recNo, 1, n) - 1;
+    bof_ = eof_ = false;
+}
+
+TField* TQuery::FindField(const QString& name) const {
+    for (const auto& f : fields_)
+        if (f->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
+}
+
+TField& TQuery::FieldByName(const QString& name) const {
+    if (TField* f = FindField(name))
+        return *f;
+    const QString owner = objectName().isEmpty() ? QStringLiteral("query") : objectName();
+    throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(owner, name));
+}
+
+QVariant TQuery::cell(int row, int column) const {
+    return rows_.at(static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(column));
+}
+
+QVariant TQuery::typedValue(int row, int column) const {
+    return TypedVariant(cell(row, column), fields_.at(static_cast<size_t>(column))->DataType());
+}
+
+void TQuery::setCell(int row, int column, const QVariant& v) {
+    QVariant stored = v;
+    if (v.typeId() == QMetaType::QDateTime)
+        stored = DateTimeToIso(v.toDateTime());
+    rows_.at(static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(column)) = stored;
+    emit cellChanged(row, column);
+}
+
+} // namespace vorna

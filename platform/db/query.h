@@ -1,0 +1,182 @@
+#pragma once
+
+#include "platform/core/platform_export.h"
+#include "platform/core/tstrings.h"
+#include "platform/db/connection.h"
+#include "platform/db/field_type.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace vorna {
+
+class TDatabase;
+class TQuery;
+class TSession;
+
+// One named parameter of a query; every occurrence of the name in the
+// statement takes this one value.
+class VORNA_PLATFORM_API TParam {
+public:
+    explicit TParam(QString name) : name_(std::move(name)) {}
+
+    const QString& Name() const { return name_; }
+    TFieldType DataType() const { return type_; }
+    const QVariant& Value() const { return value_; }
+    bool IsNull() const { return value_.isNull(); }
+
+    void setAsString(const QString& v);
+    void setAsFloat(double v);
+    void setAsInteger(qint64 v);
+    void setAsDateTime(const QDateTime& v);
+    void Clear();  // binds null
+    // A variant takes the type of what it holds.
+    void setValue(const QVariant& v);
+    // Takes the other parameter's type and value, keeping this name.
+    void AssignValue(const TParam& other) {
+        type_ = other.type_;
+        value_ = other.value_;
+    }
+
+    QString AsString() const;
+    double AsFloat() const;
+
+private:
+    QString name_;
+    TFieldType type_ = TFieldType::ftUnknown;
+    QVariant value_;
+};
+
+// A column of an open query, read on its current row.
+class VORNA_PLATFORM_API TField {
+public:
+    TField(TQuery& query, int index, QString name, TFieldType type);
+
+    const QString& FieldName() const { return name_; }
+    TFieldType DataType() const { return type_; }
+    int Index() const { return index_; }
+    const QString& DisplayLabel() const { return label_; }
+    void setDisplayLabel(const QString& label) { label_ = label; }
+    bool Visible() const { return visible_; }
+    void setVisible(bool on) { visible_ = on; }
+
+    // The value on the current row, typed after the field (null when the
+    // column is null or the query has no row).
+    QVariant Value() const;
+    bool IsNull() const;
+    QString AsString() const;
+    double AsFloat() const;
+    qint64 AsInteger() const;
+    QDateTime AsDateTime() const;
+    QByteArray AsBytes() const;
+
+    // Changes the value of the current row in memory only.
+    void setValue(const QVariant& v);
+    void setAsString(const QString& v) { setValue(v); }
+    void setAsFloat(double v) { setValue(v); }
+
+private:
+    TQuery& query_;
+    int index_;
+    QString name_;
+    QString label_;
+    TFieldType type_;
+    bool visible_ = true;
+};
+
+// A statement on a named database: text in lines, named parameters,
+// Open/ExecSQL and a cursor over the rows, fetched as it moves on.
+class VORNA_PLATFORM_API TQuery : public QObject {
+    Q_OBJECT
+public:
+    explicit TQuery(QObject* owner = nullptr, TSession* session = nullptr);
+    ~TQuery() override;
+
+    const QString& DatabaseName() const { return databaseName_; }
+    void setDatabaseName(const QString& name);
+
+    // The statement, a list of lines joined with line feeds when sent.
+    // Changing it closes the query and re-reads the parameter names.
+    TStrings& SQL() { return sql_; }
+    const TStrings& SQL() const { return sql_; }
+
+    int ParamCount();
+    TParam& Params(int i);
+    TParam& ParamByName(const QString& name);
+    TParam* FindParam(const QString& name);
+
+    void Open();
+    void Close();
+    void ExecSQL();
+    // Runs the statement whatever it is: with a result the query is open on
+    // its rows (true); without one RowsAffected tells what it did (false).
+    bool Execute();
+    bool Active() const { return active_; }
+    void setActive(bool on) { on ? Open() : Close(); }
+    qint64 RowsAffected() const { return rowsAffected_; }
+
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const;
+    // Reads every remaining row to count them.
+    int RecordCount();
+    // 1 for the first row; 0 when there is none.
+    int RecNo() const { return current_ < 0 ? 0 : current_ + 1; }
+    // Moves to the 1-based row (clamped to the rows there are).
+    void setRecNo(int recNo);
+
+    int FieldCount() const { return static_cast<int>(fields_.size()); }
+    TField& Fields(int i) const { return *fields_.at(i); }
+    TField& FieldByName(const QString& name) const;
+    TField* FindField(const QString& name) const;
+
+    // Rows fetched so far, and random access to them (for grids).
+    int fetchedCount() const;
+    bool allFetched() const { return cursor_ == nullptr; }
+    // Fetches up to `count` more rows; returns how many arrived.
+    int fetchMore(int count);
+    QVariant cell(int row, int column) const;
+    void setCell(int row, int column, const QVariant& v);
+
+    TDatabase* Database() const { return database_; }
+
+signals:
+    void opened();
+    void closed();
+    void cellChanged(int row, int column);
+
+private:
+    friend class TField;
+    void sqlChanged();
+    void parseParams();
+    TDatabase& resolveDatabase();
+    QVector<TBoundParam> boundParams();
+    QVariant typedValue(int row, int column) const;
+    bool fetchRow();
+    void rewind();
+
+    TSession* session_;
+    QString databaseName_;
+    TStrings sql_;
+    bool paramsParsed_ = false;
+    std::vector<std::unique_ptr<TParam>> params_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    std::unique_ptr<TCursor> cursor_;
+    TDatabase* database_ = nullptr;
+    std::vector<QVariant> rows_;  // row-major, FieldCount() values a row
+    int current_ = -1;
+    bool active_ = false;
+    bool eof_ = true;
+    bool bof_ = true;
+    qint64 rowsAffected_ = 0;
+};
+
+} // namespace vorna
