@@ -208,6 +208,14 @@ TEST_F(RDprintTest, FailedOutputStillFreesTheJob)
     }
 }
 
+TEST_F(RDprintTest, BlankJobIsNotSentToThePrinter)
+{
+    printer.setOutput({TTextOutput::Kind::Printer, {}, QStringLiteral("vorna-no-such-printer")});
+    printer.StartJob();
+    printer.PutText(0, 1, QStringLiteral("dropped"));
+    EXPECT_NO_THROW(printer.EndJob());
+}
+
 TEST_F(RDprintTest, EscPOutputGoesToItsFile)
 {
     const QString path = dir.filePath(QStringLiteral("job.prn"));
