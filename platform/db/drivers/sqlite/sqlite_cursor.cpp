@@ -52,8 +52,10 @@ TFieldType typeFromValue(sqlite3_stmt* stmt, int col, bool hasRow) {
     case SQLITE_TEXT: {
         const unsigned char* s = sqlite3_column_text(stmt, col);
         const int n = sqlite3_column_bytes(stmt, col);
-        if (looksLikeIsoDate(s, n))
-            return n == 10 ? TFieldType::ftDate : TFieldType::ftDateTime;
+        // Only the full date-and-time shape: a computed text such as
+        // to_char(d, 'YYYY-MM-DD') stays a text.
+        if (n == 19 && looksLikeIsoDate(s, n))
+            return TFieldType::ftDateTime;
         return TFieldType::ftString;
     }
     default: return TFieldType::ftString;

@@ -1,0 +1,110 @@
+#include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/oracle_adapter.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorna;
+
+namespace {
+
+// The routines a demo connection offers, as the adapter sees them.
+std::optional<RoutineRef> lookup(const QString& name) {
+    static const QHash<QString, RoutineRef::Kind> known = {
+        {"VORNA.PKG_VORNA.GET_EMPRESA", RoutineRef::Function},
+        {"VORNA.PKG_VORNA.SET_EMPRESA", RoutineRef::Procedure},
+        {"VORNA.SET_NLS_PARAMETERS", RoutineRef::Procedure},
+        {"VORNA.PERMISSAO_EMPRESA", RoutineRef::Function},
+        {"VORNA.PKG_ERRO.MENSAGEM_ERRO", RoutineRef::Function},
+        {"VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", RoutineRef::Procedure},
+        {"VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL", RoutineRef::Table},
+        {"SYS.SET_ROLE", RoutineRef::Procedure},
+        {"NVL", RoutineRef::Function},
+    };
+    auto it = known.find(name);
+    if (it == known.end())
+        return std::nullopt;
+    return RoutineRef{it.value(), SqliteRoutineName(name)};
+}
+
+struct AdaptCase {
+    const char* oracle;
+    QStringList sqlite;
+    QStringList params;
+};
+
+} // namespace
+
+class OracleAdapterTest : public testing::TestWithParam<AdaptCase> {};
+
+TEST_P(OracleAdapterTest, Rewrites) {
+    const AdaptedSql a = AdaptOracleSql(QString::fromUtf8(GetParam().oracle), lookup);
+    EXPECT_EQ(a.statements, GetParam().sqlite);
+    EXPECT_EQ(a.paramNames, GetParam().params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OracleAdapterTest,
+    testing::Values(
+        // A package function without an argument list is called all the same.
+        AdaptCase{"select VORNA.PKG_VORNA.Get_Empresa EMPRESA from dual",
+                  {"select \"VORNA__PKG_VORNA__GET_EMPRESA\"() EMPRESA from dual"}, {}},
+        AdaptCase{"SELECT LOGOTIPO FROM VORNA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = VORNA.PKG_VORNA.GET_EMPRESA",
+                  {"SELECT LOGOTIPO FROM VORNA_FIS.EMPRESA\n WHERE CODIGO_EMPRESA = \"VORNA__PKG_VORNA__GET_EMPRESA\"()"}, {}},
+        AdaptCase{"and VORNA.PERMISSAO_EMPRESA(emp.CODIGO_EMPRESA)=1",
+                  {"and \"VORNA__PERMISSAO_EMPRESA\"(emp.CODIGO_EMPRESA)=1"}, {}},
+        // Qualified column names are left alone.
+        AdaptCase{"select emp.codigo_empresa from vorna_fis.empresa emp",
+                  {"select emp.codigo_empresa from vorna_fis.empresa emp"}, {}},
+        AdaptCase{"BEGIN VORNA.PKG_VORNA.SET_EMPRESA(:empresa); END;",
+                  {"SELECT \"VORNA__PKG_VORNA__SET_EMPRESA\"(?1)"}, {"empresa"}},
+        AdaptCase{"BEGIN VORNA.SET_NLS_PARAMETERS; END;",
+                  {"SELECT \"VORNA__SET_NLS_PARAMETERS\"()"}, {}},
+        // Lines joined with nothing between them still split at each semicolon.
+        AdaptCase{"BEGIN  VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+                  "VORNA_FIS.INCONSISTENCIA_CONTABILIZACAO;END;",
+                  {"SELECT \"VORNA_FIS__PKG_INCONSISTENCIA_CONTABIL__ZERA_INCONSISTENCIA\"()",
+                   "DELETE FROM VORNA_FIS.INCONSISTENCIA_CONTABILIZACAO"}, {}},
+        AdaptCase{"delete vorna.vorna_session where name like '*BDE*%'",
+                  {"delete FROM vorna.vorna_session where name like '*BDE*%'"}, {}},
+        AdaptCase{"delete from t", {"delete from t"}, {}},
+        AdaptCase{"SELECT SYSDATE \"Data\" FROM DUAL", {"SELECT vorna_sysdate() \"Data\" FROM DUAL"}, {}},
+        AdaptCase{"select trim(USER) u from dual", {"select trim(vorna_user()) u from dual"}, {}},
+        AdaptCase{"select S.PESO from TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(:a, :b, 3, trunc(sysdate))) S",
+                  {"select S.PESO from \"VORNA_MAT__PKG_SALDO_ESTOQUE__PPL_SALDO_ESTOQUE_ATUAL\"(?1, ?2, 3, trunc(vorna_sysdate())) S"},
+                  {"a", "b"}},
+        // One number per name, however often and in whatever case it appears.
+        AdaptCase{"where a = :tabela1 or b = :TABELA1 or c = :x",
+                  {"where a = ?1 or b = ?1 or c = ?2"}, {"tabela1", "x"}},
+        AdaptCase{"select ':x', \"Y\" from t -- :z\nwhere a = :w",
+                  {"select ':x', \"Y\" from t -- :z\nwhere a = ?1"}, {"w"}},
+        AdaptCase{"select a from t minus select a from u", {"select a from t EXCEPT select a from u"}, {}},
+        // A one-part name is a function only where it is called.
+        AdaptCase{"select nvl(a, 0) nvl from t", {"select \"NVL\"(a, 0) nvl from t"}, {}},
+        AdaptCase{"SET ROLE VORNA_USER IDENTIFIED BY ABC123",
+                  {"SELECT \"SYS__SET_ROLE\"('VORNA_USER', 'ABC123')"}, {}},
+        AdaptCase{"SET ROLE VORNA_USER IDENTIFIED BY \"it's\"",
+                  {"SELECT \"SYS__SET_ROLE\"('VORNA_USER', 'it''s')"}, {}}));
+
+TEST(OracleAdapter, UnknownProcedureInBlockIsAnError) {
+    try {
+        AdaptOracleSql(QStringLiteral("BEGIN VORNA.NAO_EXISTE(1); END;"), lookup);
+        FAIL() << "expected an error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("PLS-00201: identifier 'VORNA.NAO_EXISTE' must be declared"));
+    }
+}
+
+TEST(OracleAdapter, BlockWithoutEndIsAnError) {
+    EXPECT_THROW(AdaptOracleSql(QStringLiteral("BEGIN VORNA.SET_NLS_PARAMETERS;"), lookup), EDatabaseError);
+}
+
+TEST(OracleAdapter, SetRoleWithoutRoutineIsRefused) {
+    try {
+        AdaptOracleSql(QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY X"),
+                       [](const QString&) -> std::optional<RoutineRef> { return std::nullopt; });
+        FAIL() << "expected an error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01924")));
+        EXPECT_FALSE(e.message().contains(QStringLiteral(" X")));
+    }
+}

@@ -1,0 +1,284 @@
+#include "platform/core/format_settings.h"
+#include "platform/db/database.h"
+#include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/sqlite_connection.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "test_database.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorna;
+
+namespace {
+
+class QueryTest : public testing::Test {
+protected:
+    QueryTest() {
+        handle = session.openConnection(
+            QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + data.folder(), "USER NAME=vorna"});
+        db.setDatabaseName(QStringLiteral("Data_Base"));
+        db.setHandle(handle);
+    }
+
+    TSqliteConnection& conn() { return static_cast<TSqliteConnection&>(*handle); }
+
+    std::unique_ptr<TQuery> query(const QStringList& lines) {
+        auto q = std::make_unique<TQuery>(nullptr, &session);
+        q->setDatabaseName(QStringLiteral("Data_Base"));
+        for (const QString& l : lines)
+            q->SQL().Add(l);
+        return q;
+    }
+
+    test::TestDatabase data;
+    TSession session{QStringLiteral("Test")};
+    TDbHandle handle = nullptr;
+    TDatabase db{nullptr, &session};
+};
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const EDatabaseError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+TEST_F(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
+    auto q = query({"select * from vorna.tipos order by id"});
+    q->Open();
+    const std::vector<std::pair<const char*, TFieldType>> expected = {
+        {"ID", TFieldType::ftInteger},   {"PEQUENO", TFieldType::ftSmallint},
+        {"VALOR", TFieldType::ftFloat},  {"NOME", TFieldType::ftString},
+        {"TEXTO", TFieldType::ftMemo},   {"DIA", TFieldType::ftDate},
+        {"MOMENTO", TFieldType::ftDateTime}, {"FOTO", TFieldType::ftBlob}};
+    ASSERT_EQ(q->FieldCount(), static_cast<int>(expected.size()));
+    for (const auto& [name, type] : expected)
+        EXPECT_EQ(q->FieldByName(QLatin1String(name)).DataType(), type) << name;
+
+    EXPECT_EQ(q->FieldByName("valor").AsFloat(), 12.5);
+    EXPECT_EQ(q->FieldByName("valor").AsString(), QStringLiteral("12,5"));
+    EXPECT_EQ(q->FieldByName("Id").Value(), QVariant(qlonglong(1)));
+    EXPECT_EQ(q->FieldByName("NOME").Value(), QVariant(QStringLiteral("Picanha")));
+    EXPECT_EQ(q->FieldByName("dia").AsString(), QStringLiteral("01/03/2026"));
+    EXPECT_EQ(q->FieldByName("momento").AsDateTime(), QDateTime(QDate(2026, 3, 1), QTime(14, 30)));
+    EXPECT_EQ(q->FieldByName("momento").AsString(), QStringLiteral("01/03/2026 14:30:00"));
+    EXPECT_DOUBLE_EQ(q->FieldByName("dia").AsFloat(), DateTimeToDays(QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
+    EXPECT_EQ(q->FieldByName("foto").AsBytes(), QByteArray("\x01\x02", 2));
+
+    q->Next();
+    for (int i = 1; i < q->FieldCount(); ++i) {
+        EXPECT_TRUE(q->Fields(i).IsNull()) << i;
+        EXPECT_EQ(q->Fields(i).AsString(), QString());
+        EXPECT_EQ(q->Fields(i).AsFloat(), 0.0);
+        EXPECT_FALSE(q->Fields(i).Value().isValid());
+    }
+}
+
+TEST_F(QueryTest, ComputedColumnsAreTypedByTheirValue) {
+    auto q = query({"SELECT SYSDATE \"Data\", 2 * 3 seis, 'x' texto, trunc(sysdate) hoje FROM DUAL"});
+    q->Open();
+    EXPECT_EQ(q->Fields(0).FieldName(), QStringLiteral("Data"));  // quoted: case kept
+    EXPECT_EQ(q->Fields(1).FieldName(), QStringLiteral("SEIS"));  // unquoted: upper case
+    EXPECT_EQ(q->FieldByName("Data").DataType(), TFieldType::ftDateTime);
+    EXPECT_EQ(q->FieldByName("seis").DataType(), TFieldType::ftFloat);
+    EXPECT_EQ(q->FieldByName("texto").DataType(), TFieldType::ftString);
+    EXPECT_EQ(q->FieldByName("hoje").AsDateTime().time(), QTime(0, 0));
+    const qint64 skew = q->FieldByName("Data").AsDateTime().secsTo(QDateTime::currentDateTime());
+    EXPECT_LE(std::abs(skew), 5);
+}
+
+TEST_F(QueryTest, CursorMovesLikeADataSet) {
+    auto q = query({"select n from vorna_fis.numeros", "where n <= 300", "order by n"});
+    q->Open();
+    EXPECT_TRUE(q->Bof());
+    EXPECT_FALSE(q->Eof());
+    EXPECT_EQ(q->RecNo(), 1);
+    EXPECT_EQ(q->FieldByName("N").AsInteger(), 1);
+    q->Next();
+    EXPECT_FALSE(q->Bof());
+    EXPECT_EQ(q->FieldByName("N").AsInteger(), 2);
+    q->Prior();
+    q->Prior();  // already first: stays, Bof set
+    EXPECT_TRUE(q->Bof());
+    EXPECT_EQ(q->RecNo(), 1);
+    q->Last();
+    EXPECT_TRUE(q->Eof());
+    EXPECT_EQ(q->RecNo(), 300);
+    EXPECT_EQ(q->FieldByName("N").AsInteger(), 300);
+    q->Next();  // past the end: stays on the last row
+    EXPECT_EQ(q->RecNo(), 300);
+    q->Prior();
+    EXPECT_FALSE(q->Eof());
+    EXPECT_EQ(q->FieldByName("N").AsInteger(), 299);
+    EXPECT_EQ(q->RecordCount(), 300);
+    q->First();
+    EXPECT_TRUE(q->Bof());
+    EXPECT_EQ(q->FieldByName("N").AsInteger(), 1);
+    int seen = 0;
+    for (q->First(); !q->Eof(); q->Next())
+        ++seen;
+    EXPECT_EQ(seen, 300);
+}
+
+TEST_F(QueryTest, EmptyResultIsAtBothEnds) {
+    auto q = query({"select n from vorna_fis.numeros where n < 0"});
+    q->Open();
+    EXPECT_TRUE(q->Bof());
+    EXPECT_TRUE(q->Eof());
+    EXPECT_TRUE(q->IsEmpty());
+    EXPECT_EQ(q->RecNo(), 0);
+    EXPECT_EQ(q->RecordCount(), 0);
+    EXPECT_TRUE(q->FieldByName("n").IsNull());
+    EXPECT_EQ(q->FieldByName("n").AsString(), QString());
+}
+
+TEST_F(QueryTest, ParametersBindTypedValuesAndOneValueAName) {
+    auto q = query({"select :f + 0 f, :i i, :s s, :d d, :n n, :e e, :s || '!' s2 from dual"});
+    q->ParamByName("F").setAsFloat(1.25);
+    q->ParamByName("i").setAsInteger(42);
+    q->ParamByName("s").setAsString(QStringLiteral("Açougue"));
+    q->ParamByName("d").setAsDateTime(QDateTime(QDate(2026, 12, 16), QTime(8, 5, 3)));
+    q->ParamByName("n").Clear();
+    q->ParamByName("e").setAsString(QString());
+    q->Open();
+    EXPECT_EQ(q->FieldByName("f").AsFloat(), 1.25);
+    EXPECT_EQ(q->FieldByName("i").AsInteger(), 42);
+    EXPECT_EQ(q->FieldByName("s").AsString(), QStringLiteral("Açougue"));
+    EXPECT_EQ(q->FieldByName("s2").AsString(), QStringLiteral("Açougue!"));
+    EXPECT_EQ(q->FieldByName("d").AsDateTime(), QDateTime(QDate(2026, 12, 16), QTime(8, 5, 3)));
+    EXPECT_TRUE(q->FieldByName("n").IsNull());
+    // The server knows no empty text: it arrives as null.
+    EXPECT_TRUE(q->FieldByName("e").IsNull());
+    EXPECT_EQ(q->ParamCount(), 6);
+}
+
+TEST_F(QueryTest, TextParameterComparesWithNumbers) {
+    auto q = query({"SELECT RAZAO_SOCIAL FROM VORNA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1"});
+    q->ParamByName("1").setAsString(QStringLiteral("2"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName("razao_social").AsString(), QStringLiteral("Distribuidora Beta S/A"));
+}
+
+TEST_F(QueryTest, ParameterErrorsNameTheParameter) {
+    auto q = query({"select * from vorna_fis.empresa where codigo_empresa = :empresa"});
+    EXPECT_EQ(errorOf([&] { q->Open(); }), QStringLiteral("No value for parameter 'empresa'"));
+    EXPECT_EQ(errorOf([&] { q->ParamByName("outro"); }), QStringLiteral("Parameter 'outro' not found"));
+}
+
+TEST_F(QueryTest, NewTextClosesTheQueryAndKeepsValuesByName) {
+    auto q = query({"select razao_social from vorna_fis.empresa where codigo_empresa = :empresa"});
+    q->ParamByName("empresa").setAsFloat(1);
+    q->Open();
+    q->SQL().Clear();
+    EXPECT_FALSE(q->Active());
+    q->SQL().Add("select codigo_empresa from vorna_fis.empresa where codigo_empresa > :EMPRESA order by 1");
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 2);
+    EXPECT_EQ(errorOf([&] { q->FieldByName("nada"); }), QStringLiteral("query: Field 'nada' not found"));
+}
+
+TEST_F(QueryTest, ExecSqlReportsRowsAffectedAndOpenNeedsRows) {
+    auto ins = query({"insert into vorna.vorna_session (name, c_value, n_value) values (:n, :v, 1)"});
+    ins->ParamByName("n").setAsString("*BDE*LANGUAGE");
+    ins->ParamByName("v").setAsString("3");
+    ins->ExecSQL();
+    EXPECT_EQ(ins->RowsAffected(), 1);
+    auto del = query({"delete vorna.vorna_session where name like '*BDE*%'"});
+    EXPECT_FALSE(del->Execute());
+    EXPECT_EQ(del->RowsAffected(), 1);
+    auto upd = query({"update vorna.vorna_session set n_value = 2"});
+    EXPECT_EQ(errorOf([&] { upd->Open(); }), QStringLiteral("Error creating cursor handle"));
+}
+
+TEST_F(QueryTest, LikeIsCaseSensitive) {
+    auto q = query({"select count(*) n from vorna_fis.empresa where razao_social like 'frig%'"});
+    q->Open();
+    EXPECT_EQ(q->FieldByName("n").AsInteger(), 0);
+    q->SQL().setText(QStringLiteral("select count(*) n from vorna_fis.empresa where razao_social like 'Frig%'"));
+    q->Open();
+    EXPECT_EQ(q->FieldByName("n").AsInteger(), 1);
+}
+
+TEST_F(QueryTest, InMemoryEditIsNotWrittenBack) {
+    auto q = query({"select codigo_empresa, razao_social from vorna_fis.empresa order by 1"});
+    q->Open();
+    q->Next();
+    q->FieldByName("razao_social").setAsString(QStringLiteral("marcado"));
+    q->First();
+    q->Next();
+    EXPECT_EQ(q->FieldByName("razao_social").AsString(), QStringLiteral("marcado"));
+    q->Close();
+    q->Open();
+    q->Next();
+    EXPECT_EQ(q->FieldByName("razao_social").AsString(), QStringLiteral("Distribuidora Beta S/A"));
+}
+
+TEST_F(QueryTest, EngineErrorsCarryTheEngineText) {
+    auto q = query({"select * from vorna_fis.nao_existe"});
+    EXPECT_EQ(errorOf([&] { q->Open(); }), QStringLiteral("no such table: vorna_fis.nao_existe"));
+    EXPECT_FALSE(q->Active());
+}
+
+TEST_F(QueryTest, RoutinesRunFromStatementsAndBlocks) {
+    conn().addFunction("VORNA.PKG_VORNA.GET_EMPRESA", 0, [](TSqliteConnection& c, const QVector<QVariant>&) {
+        return c.packageState("empresa");
+    });
+    conn().addProcedure("VORNA.PKG_VORNA.SET_EMPRESA", 1, [](TSqliteConnection& c, const QVector<QVariant>& a) {
+        if (a[0].toDouble() > 3)
+            throw ERoutineError(QStringLiteral("ORA-20001: Empresa inexistente"));
+        c.setPackageState("empresa", a[0].toLongLong());
+        return QVariant();
+    });
+    conn().addTableFunction("VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL", {"PESO", "QUANTIDADE"}, 2,
+                            [](TSqliteConnection&, const QVector<QVariant>& a) {
+                                return TSqliteConnection::Rows{{a[0].toDouble() * 10, a[1]}};
+                            });
+    auto set = query({"BEGIN VORNA.PKG_VORNA.SET_EMPRESA(:empresa); END;"});
+    set->ParamByName("empresa").setAsFloat(2);
+    set->ExecSQL();
+    auto get = query({"select VORNA.PKG_VORNA.Get_Empresa EMPRESA from dual"});
+    get->Open();
+    EXPECT_EQ(get->FieldByName("EMPRESA").AsInteger(), 2);
+
+    set->ParamByName("empresa").setAsFloat(9);
+    EXPECT_EQ(errorOf([&] { set->ExecSQL(); }), QStringLiteral("ORA-20001: Empresa inexistente"));
+
+    auto stock = query({"select S.PESO, S.QUANTIDADE from vorna_fis.empresa E,",
+                        " TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(E.CODIGO_EMPRESA, 7)) S",
+                        " order by E.CODIGO_EMPRESA"});
+    stock->Open();
+    EXPECT_EQ(stock->RecordCount(), 3);
+    stock->Last();
+    EXPECT_EQ(stock->FieldByName("peso").AsFloat(), 30.0);
+    EXPECT_EQ(stock->FieldByName("quantidade").AsInteger(), 7);
+}
+
+TEST_F(QueryTest, TraceSeesEveryStatementWithSecretsMasked) {
+    std::vector<TTraceEvent> events;
+    session.setTraceCallback([&](const TTraceEvent& e) { events.push_back(e); });
+    conn().addProcedure("SYS.SET_ROLE", 2, [](TSqliteConnection&, const QVector<QVariant>& a) {
+        if (a[1].toString() != QLatin1String("S3CR3T"))
+            throw ERoutineError(QStringLiteral("ORA-01979: missing or invalid password for role"));
+        return QVariant();
+    });
+    auto role = query({"SET ROLE VORNA_USER IDENTIFIED BY S3CR3T"});
+    role->ExecSQL();
+    auto wrong = query({"SET ROLE VORNA_USER IDENTIFIED BY WRONG"});
+    const QString err = errorOf([&] { wrong->ExecSQL(); });
+    EXPECT_EQ(err, QStringLiteral("ORA-01979: missing or invalid password for role"));
+    auto q = query({"select razao_social", "from vorna_fis.empresa where codigo_empresa = :empresa"});
+    q->ParamByName("empresa").setAsFloat(1);
+    q->Open();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].sql, QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY ********"));
+    EXPECT_EQ(events[1].sql, QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY ********"));
+    EXPECT_EQ(events[2].sql, QStringLiteral("select razao_social\nfrom vorna_fis.empresa where codigo_empresa = :empresa"));
+    ASSERT_EQ(events[2].params.size(), 1);
+    EXPECT_EQ(events[2].params[0].name, QStringLiteral("empresa"));
+    EXPECT_EQ(events[2].params[0].value.toDouble(), 1.0);
+}
