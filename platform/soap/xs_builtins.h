@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/soap/slot.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+namespace vorna::soap {
+
+// xs:dateTime value. Keeps the fields as received (including the digits of
+// the fraction and whether a zone was given) so that a value read and written
+// again comes out unchanged.
+class VORNA_PLATFORM_API TXSDateTime : public Owned {
+public:
+    TXSDateTime();  // 0001-01-01T00:00:00, no zone
+    // A local date-time from Qt; a zone is written when `dt` is UTC or has an
+    // offset.
+    explicit TXSDateTime(const QDateTime& dt);
+    ~TXSDateTime() override;
+
+    // Parses the lexical form; throws ESoapError when it is not a valid one.
+    static std::unique_ptr<TXSDateTime> fromXS(QStringView text);
+    QString NativeToXS() const;
+    QDateTime AsDateTime() const;
+
+    int year() const { return year_; }
+    int month() const { return month_; }
+    int day() const { return day_; }
+    int hour() const { return hour_; }
+    int minute() const { return minute_; }
+    int second() const { return second_; }
+    bool hasZone() const { return hasZone_; }
+    int zoneOffsetMinutes() const { return zoneMinutes_; }
+
+private:
+    int year_ = 1, month_ = 1, day_ = 1, hour_ = 0, minute_ = 0, second_ = 0;
+    QString fraction_;  // digits after the decimal point, empty when none
+    bool hasZone_ = false;
+    int zoneMinutes_ = 0;  // offset from UTC
+};
+
+// xs:decimal value. The text is the value: it is checked and kept exactly,
+// never converted through binary floating point.
+class VORNA_PLATFORM_API TXSDecimal : public Owned {
+public:
+    TXSDecimal();  // "0"
+    // Throws ESoapError when `text` is not a decimal literal.
+    explicit TXSDecimal(QStringView text);
+    ~TXSDecimal() override;
+
+    static TXSDecimal fromInt64(qint64 v);
+    static bool isValid(QStringView text);
+    const QString& DecimalString() const { return text_; }
+
+private:
+    QString text_;
+};
+
+// A byte array owned by a StreamBody member or item.
+class VORNA_PLATFORM_API BytesBox : public Owned {
+public:
+    explicit BytesBox(QByteArray b) : bytes(std::move(b)) {}
+    ~BytesBox() override;
+    QByteArray bytes;
+};
+
+// The variant value of an anyType member or item.
+class VORNA_PLATFORM_API VariantBox : public Owned {
+public:
+    explicit VariantBox(QVariant v) : value(std::move(v)) {}
+    ~VariantBox() override;
+    QVariant value;
+};
+
+} // namespace vorna::soap
