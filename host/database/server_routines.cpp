@@ -1,0 +1,329 @@
+// The server routines of the demo database, written against the SQLite
+// connection: what PL/SQL packages do on the host's Oracle, they do here on
+// the demo tables, with package variables kept per connection.
+
+#include "host/database/demo_database.h"
+
+#include "host/database/native_statement.h"
+#include "host/database/role_password.h"
+#include "platform/db/drivers/sqlite/sqlite_connection.h"
+#include "platform/db/session.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace vorna::demo {
+
+namespace {
+
+const QString kEmpresaState = QStringLiteral("VORNA.PKG_VORNA.EMPRESA");
+const QString kNlsState = QStringLiteral("VORNA.SET_NLS_PARAMETERS");
+const QString kRoleState = QStringLiteral("SYS.ROLE");
+const QString kInconsistenciesState =
+    QStringLiteral("VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.INCONSISTENCIAS");
+
+// The user-facing text when no wording is known for an error.
+const QString kFallbackMessage = QStringLiteral(
+    "Não foi possível concluir a operação. Informe o suporte técnico com a mensagem abaixo:");
+
+QString normalisedUser(const TSqliteConnection& c)
+{
+    return c.userName().trimmed().toUpper();
+}
+
+// A number argument as Oracle would take it: numbers and numeric texts.
+bool toNumber(const QVariant& v, double* out)
+{
+    if (v.isNull())
+        return false;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (ok)
+        *out = d;
+    return ok;
+}
+
+// A date argument as ISO "yyyy-MM-dd" (a date-time loses its time).
+QString toIsoDay(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(Qt::ISODate);
+    case QMetaType::QDateTime:
+        return v.toDateTime().date().toString(Qt::ISODate);
+    default:
+        break;
+    }
+    const QString text = v.toString().trimmed();
+    if (text.isEmpty())
+        return QDate::currentDate().toString(Qt::ISODate);
+    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    if (!d.isValid())
+        throw ERoutineError(QStringLiteral("ORA-01843: not a valid month"));
+    return d.toString(Qt::ISODate);
+}
+
+QVariant wholeOrReal(double d)
+{
+    if (d == std::floor(d) && std::abs(d) < 9.0e15)
+        return QVariant::fromValue<qint64>(static_cast<qint64>(d));
+    return d;
+}
+
+// -- PKG_VORNA --------------------------------------------------------------
+
+QVariant setEmpresa(TSqliteConnection& c, const QVector<QVariant>& args)
+{
+    double code = 0;
+    if (!toNumber(args.value(0), &code))
+        throw ERoutineError(QStringLiteral("ORA-20010: Empresa não informada."));
+    TNativeStatement st(c.native(), QStringLiteral(
+        "SELECT 1 FROM VORNA_FIS.EMPRESA WHERE CODIGO_EMPRESA = ?"));
+    st.bind(1, code);
+    if (!st.step()) {
+        throw ERoutineError(QStringLiteral("ORA-20010: Empresa %1 não cadastrada.")
+                                .arg(QString::number(code, 'g', 15)));
+    }
+    c.setPackageState(kEmpresaState, wholeOrReal(code));
+    return {};
+}
+
+QVariant getEmpresa(TSqliteConnection& c, const QVector<QVariant>&)
+{
+    return c.packageState(kEmpresaState);
+}
+
+QVariant permissaoEmpresa(TSqliteConnection& c, const QVector<QVariant>& args)
+{
+    double code = 0;
+    if (!toNumber(args.value(0), &code))
+        return 0;
+    TNativeStatement st(c.native(), QStringLiteral(
+        "SELECT 1 FROM VORNA.USUARIO_EMPRESA UE "
+        "  JOIN VORNA.USUARIO U ON U.LOGIN = UE.LOGIN "
+        " WHERE UE.LOGIN = ? AND UE.CODIGO_EMPRESA = ? AND U.ATIVO = 1"));
+    st.bind(1, normalisedUser(c));
+    st.bind(2, code);
+    return st.step() ? 1 : 0;
+}
+
+QVariant setNlsParameters(TSqliteConnection& c, const QVector<QVariant>&)
+{
+    // The engine keeps ISO dates and its own number format whatever is set;
+    // the session records what an Oracle session would now use.
+    c.setPackageState(kNlsState,
+                      QStringLiteral("NLS_LANGUAGE=BRAZILIAN PORTUGUESE;NLS_TERRITORY=BRAZIL;"
+                                     "NLS_DATE_FORMAT=DD/MM/YYYY;NLS_NUMERIC_CHARACTERS=,."));
+    return {};
+}
+
+// -- PKG_ERRO ---------------------------------------------------------------
+
+// The wording of a raw error text: the first row of VORNA.MENSAGEM_ERRO whose
+// code and pattern occur in it; else the text of an application error
+// (ORA-20000 to ORA-20999), which is already written for the user; else a
+// generic sentence followed by the raw text on the next line.
+QVariant mensagemErro(TSqliteConnection& c, const QVector<QVariant>& args)
+{
+    const QString raw = args.value(0).toString();
+    if (raw.trimmed().isEmpty())
+        return kFallbackMessage.left(kFallbackMessage.indexOf(u'.') + 1);
+
+    TNativeStatement st(c.native(), QStringLiteral(
+        "SELECT CODIGO_ERRO, PADRAO_TEXTO, MENSAGEM FROM VORNA.MENSAGEM_ERRO "
+        " WHERE CODIGO_ERRO IS NOT NULL OR PADRAO_TEXTO IS NOT NULL ORDER BY SEQUENCIA"));
+    while (st.step()) {
+        const QString code = st.value(0).toString();
+        const QString pattern = st.value(1).toString();
+        if (!code.isEmpty() && !raw.contains(code, Qt::CaseInsensitive))
+            continue;
+        if (!pattern.isEmpty() && !raw.contains(pattern, Qt::CaseInsensitive))
+            continue;
+        return st.value(2).toString();
+    }
+
+    static const QRegularExpression appError(QStringLiteral("ORA-20\\d{3}:\\s*([^\\r\\n]*)"));
+    const QRegularExpressionMatch m = appError.match(raw);
+    if (m.hasMatch()) {
+        QString text = m.captured(1);
+        const int next = static_cast<int>(text.indexOf(QLatin1String("ORA-")));
+        if (next > 0)
+            text = text.left(next);
+        if (!text.trimmed().isEmpty())
+            return text.trimmed();
+    }
+    return kFallbackMessage + u'\n' + raw.trimmed();
+}
+
+// -- PKG_INCONSISTENCIA_CONTABIL --------------------------------------------
+
+QVariant gravaInconsistencia(TSqliteConnection& c, const QVector<QVariant>&)
+{
+    const QVariantList pending = c.packageState(kInconsistenciesState).toList();
+    if (pending.isEmpty())
+        return {};
+    TNativeStatement insert(c.native(), QStringLiteral(
+        "INSERT INTO VORNA_FIS.INCONSISTENCIA_CONTABILIZACAO (CODIGO_EMPRESA, DATA, CHAVE, "
+        "ESPECIE, DOCUMENTO, DESCRICAO_ERRO) VALUES (?,?,?,?,?,?)"));
+    for (const QVariant& v : pending) {
+        const QVariantMap row = v.toMap();
+        insert.exec({row.value(QStringLiteral("CODIGO_EMPRESA")), row.value(QStringLiteral("DATA")),
+                     row.value(QStringLiteral("CHAVE")), row.value(QStringLiteral("ESPECIE")),
+                     row.value(QStringLiteral("DOCUMENTO")),
+                     row.value(QStringLiteral("DESCRICAO_ERRO"))});
+    }
+    return {};
+}
+
+QVariant zeraInconsistencia(TSqliteConnection& c, const QVector<QVariant>&)
+{
+    c.setPackageState(kInconsistenciesState, QVariantList());
+    return {};
+}
+
+// A simulated on-line accounting posting of an outgoing invoice. The demo
+// database has no chart of accounts, so every posting fails: the package
+// keeps the inconsistencies found and the error carries CTB_ONLINE, the
+// marker the plug-in's error translator reacts to.
+QVariant contabilizaNotaSaida(TSqliteConnection& c, const QVector<QVariant>& args)
+{
+    double seq = 0;
+    if (!toNumber(args.value(0), &seq))
+        throw ERoutineError(QStringLiteral("ORA-20020: Nota fiscal de saída não informada."));
+    TNativeStatement st(c.native(), QStringLiteral(
+        "SELECT NS.CODIGO_EMPRESA, NS.DATA_EMISSAO, NS.NOTA_SAIDA, NS.SERIE, "
+        "       NS.CODIGO_NATUREZA_OPERACAO, CLI.CODIGO_CLIENTE, CLI.RAZAO_SOCIAL, "
+        "       NS.VALOR_TOTAL, NS.IMPOSTO_ICMS "
+        "  FROM VORNA_VEN.NOTA_SAIDA NS "
+        "  JOIN VORNA_VEN.CLIENTE CLI ON CLI.CODIGO_CLIENTE = NS.CODIGO_CLIENTE "
+        " WHERE NS.SEQUENCIAL_NOTA_SAIDA = ?"));
+    st.bind(1, seq);
+    if (!st.step()) {
+        throw ERoutineError(QStringLiteral("ORA-20020: Nota fiscal de saída %1 não encontrada.")
+                                .arg(QString::number(seq, 'g', 15)));
+    }
+    const QVariant company = st.value(0);
+    const QVariant date = st.value(1);
+    const QString number = st.value(2).toString();
+    const QString document = number + u'/' + st.value(3).toString();
+    const QString cfop = st.value(4).toString();
+    const QString customer = st.value(5).toString() + QStringLiteral(" - ") + st.value(6).toString();
+    const double total = st.value(7).toDouble();
+    const double icms = st.value(8).toDouble();
+    const auto money = [](double v) {
+        return QStringLiteral("R$ ") + QString::number(v, 'f', 2).replace(u'.', u',');
+    };
+
+    const QString especie = QStringLiteral("NOTA FISCAL SAÍDA");
+    const QStringList descriptions = {
+        QStringLiteral("Natureza de operação %1 sem conta contábil de receita cadastrada para a "
+                       "empresa %2.").arg(cfop, company.toString()),
+        QStringLiteral("Cliente %1 sem conta contábil de clientes vinculada ao grupo de contas a "
+                       "receber.").arg(customer),
+        QStringLiteral("Lançamento desbalanceado no lote contábil da nota %1: débito em clientes "
+                       "de %2 sem contrapartida de receita bruta de vendas; débito de ICMS sobre "
+                       "vendas de %3 sem contrapartida em ICMS a recolher, pois a conta de "
+                       "impostos a recolher da empresa %4 está inativa desde o encerramento do "
+                       "último exercício. Revise o plano de contas e o vínculo das naturezas de "
+                       "operação antes de contabilizar o documento novamente.")
+            .arg(document, money(total), money(icms), company.toString()),
+    };
+    QVariantList pending;
+    for (const QString& d : descriptions) {
+        pending.append(QVariantMap{{QStringLiteral("CODIGO_EMPRESA"), company},
+                                   {QStringLiteral("DATA"), date},
+                                   {QStringLiteral("CHAVE"), wholeOrReal(seq)},
+                                   {QStringLiteral("ESPECIE"), especie},
+                                   {QStringLiteral("DOCUMENTO"), document},
+                                   {QStringLiteral("DESCRICAO_ERRO"), d}});
+    }
+    c.setPackageState(kInconsistenciesState, pending);
+    throw ERoutineError(QStringLiteral("ORA-20100: CTB_ONLINE - Contabilização on-line da nota "
+                                       "fiscal %1 não efetuada: %2 inconsistências encontradas.")
+                            .arg(number)
+                            .arg(pending.size()));
+}
+
+// -- PKG_SALDO_ESTOQUE ------------------------------------------------------
+
+// Current stock of a material: the signed sum of its movements up to the
+// date, in one warehouse or (warehouse 0) in all of the company's.
+TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QVariant>& args)
+{
+    double company = 0;
+    double warehouse = 0;
+    double material = 0;
+    toNumber(args.value(0), &company);
+    toNumber(args.value(1), &warehouse);
+    toNumber(args.value(2), &material);
+    const QString day = toIsoDay(args.value(3));
+    TNativeStatement st(c.native(), QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
+        "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
+        "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE "
+        " WHERE CODIGO_EMPRESA = ?1 "
+        "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
+        "   AND CODIGO_MATERIAL = ?3 "
+        "   AND DATA_MOVIMENTO <= ?4"));
+    st.bind(1, company);
+    st.bind(2, warehouse);
+    st.bind(3, material);
+    st.bind(4, day);
+    st.step();
+    const double weight = std::round(st.value(0).toDouble() * 1000.0) / 1000.0;
+    const double quantity = std::round(st.value(1).toDouble() * 1000.0) / 1000.0;
+    return {{weight, quantity}};
+}
+
+// -- SET ROLE ---------------------------------------------------------------
+
+QVariant setRole(TSqliteConnection& c, const QVector<QVariant>& args)
+{
+    const QString role = args.value(0).toString().trimmed().toUpper();
+    const QString password = args.value(1).toString();
+    TNativeStatement st(c.native(), QStringLiteral(
+        "SELECT SAL, HASH_SENHA FROM VORNA.PAPEL_BANCO WHERE PAPEL = ?"));
+    st.bind(1, role);
+    if (!st.step()) {
+        throw ERoutineError(QStringLiteral("ORA-01924: role '%1' not granted or does not exist")
+                                .arg(role));
+    }
+    if (!sameRoleHash(rolePasswordHash(st.value(0).toString(), password), st.value(1).toString()))
+        throw ERoutineError(QStringLiteral("ORA-01979: missing or invalid password for role '%1'")
+                                .arg(role));
+    c.setPackageState(kRoleState, role);
+    return {};
+}
+
+} // namespace
+
+void installServerRoutines(TSqliteConnection& c)
+{
+    c.addFunction(QStringLiteral("VORNA.PKG_VORNA.GET_EMPRESA"), 0, getEmpresa);
+    c.addProcedure(QStringLiteral("VORNA.PKG_VORNA.SET_EMPRESA"), 1, setEmpresa);
+    c.addProcedure(QStringLiteral("VORNA.SET_NLS_PARAMETERS"), 0, setNlsParameters);
+    c.addFunction(QStringLiteral("VORNA.PERMISSAO_EMPRESA"), 1, permissaoEmpresa);
+    c.addFunction(QStringLiteral("VORNA.PKG_ERRO.MENSAGEM_ERRO"), 1, mensagemErro);
+    c.addProcedure(QStringLiteral("VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), 0,
+                   gravaInconsistencia);
+    c.addProcedure(QStringLiteral("VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), 0,
+                   zeraInconsistencia);
+    c.addProcedure(QStringLiteral("VORNA_FIS.PKG_CTB_ONLINE.CONTABILIZA_NOTA_SAIDA"), 1,
+                   contabilizaNotaSaida);
+    c.addTableFunction(QStringLiteral("VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL"),
+                       {QStringLiteral("PESO"), QStringLiteral("QUANTIDADE")}, 4,
+                       saldoEstoqueAtual);
+    c.addProcedure(QStringLiteral("SYS.SET_ROLE"), 2, setRole);
+}
+
+int installServerRoutinesHook(TSession& session)
+{
+    return session.addConnectionHook([](TConnection& connection) {
+        if (auto* sqlite = dynamic_cast<TSqliteConnection*>(&connection))
+            installServerRoutines(*sqlite);
+    });
+}
+
+} // namespace vorna::demo

@@ -1,0 +1,63 @@
+-- Schema VORNA_FIS: companies, fiscal tables and accounting inconsistencies.
+
+CREATE TABLE EMPRESA (
+    CODIGO_EMPRESA      NUMBER PRIMARY KEY,
+    RAZAO_SOCIAL        VARCHAR2(60) NOT NULL,
+    NOME_FANTASIA       VARCHAR2(40),
+    CNPJ                VARCHAR2(18),
+    INSCRICAO_ESTADUAL  VARCHAR2(20),
+    ENDERECO            VARCHAR2(60),
+    NUMERO              VARCHAR2(10),
+    BAIRRO              VARCHAR2(40),
+    CIDADE              VARCHAR2(40),
+    UF                  CHAR(2),
+    CEP                 VARCHAR2(9),
+    TELEFONE            VARCHAR2(20),
+    RAMO_ATIVIDADE      VARCHAR2(10),
+    LOGOTIPO            BLOB
+);
+
+-- CFOP codes, stored without the point ("5101").
+CREATE TABLE NATUREZA_OPERACAO (
+    CODIGO_NATUREZA_OPERACAO  VARCHAR2(10) PRIMARY KEY,
+    DESCRICAO                 VARCHAR2(60) NOT NULL,
+    DESTACA_ICMS              NUMBER DEFAULT 1 NOT NULL
+);
+
+-- Letter codes printed on the invoice body, each standing for an NCM.
+CREATE TABLE CLASSIFICACAO_FISCAL (
+    ID_CLASSIFICACAO_FISCAL  NUMBER PRIMARY KEY,
+    CODIGO_CLASSIFICACAO     VARCHAR2(5) NOT NULL,
+    CODIGO_NCM               VARCHAR2(10) NOT NULL,
+    DESCRICAO                VARCHAR2(80)
+);
+
+-- Fiscal observations of an outgoing invoice.
+CREATE TABLE OBSERVACAO_NOTA_SAIDA (
+    SEQUENCIAL_NOTA_SAIDA  NUMBER NOT NULL,
+    SEQUENCIA              NUMBER NOT NULL,
+    OBSERVACAO             CLOB,
+    PRIMARY KEY (SEQUENCIAL_NOTA_SAIDA, SEQUENCIA)
+);
+
+-- ICMS summary of an outgoing invoice: one row per operation and rate.
+CREATE TABLE RESUMO_ICMS_NOTA_SAIDA (
+    SEQUENCIAL_NOTA_SAIDA     NUMBER NOT NULL,
+    CODIGO_NATUREZA_OPERACAO  VARCHAR2(10) NOT NULL,
+    ALIQUOTA                  NUMBER NOT NULL,
+    BASE_CALCULO              NUMBER,
+    IMPOSTO_DEBITADO          NUMBER,
+    OBSERVACAO                VARCHAR2(40)
+);
+CREATE INDEX RESUMO_ICMS_NOTA ON RESUMO_ICMS_NOTA_SAIDA (SEQUENCIAL_NOTA_SAIDA);
+
+-- Inconsistencies of the last failed accounting posting, written by
+-- PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA.
+CREATE TABLE INCONSISTENCIA_CONTABILIZACAO (
+    CODIGO_EMPRESA  NUMBER,
+    DATA            DATE,
+    CHAVE           NUMBER,
+    ESPECIE         VARCHAR2(40),
+    DOCUMENTO       VARCHAR2(30),
+    DESCRICAO_ERRO  VARCHAR2(4000)
+);
