@@ -1,6 +1,7 @@
 #include "host/command.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +32,10 @@ void printUsage(QTextStream& out) {
 
 int main(int argc, char** argv) {
     using namespace vorna::host;
+    // Numbers and dates follow the system locale; a machine without one set
+    // gets the Brazilian conventions the system was made for.
+    if (QLocale::system().name() == QLatin1String("C"))
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

@@ -8,7 +8,7 @@ namespace vorna {
 TFormatSettings& FormatSettings() {
     static TFormatSettings settings = [] {
         TFormatSettings s;
-        const QLocale sys = QLocale::system();
+        const QLocale sys;  // the default locale: the system's unless the program chose one
         const QString dec = sys.decimalPoint();
         const QString group = sys.groupSeparator();
         if (dec.size() == 1)
