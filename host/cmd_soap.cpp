@@ -1,0 +1,355 @@
+// vorna-host soap: inspect the SOAP contracts the library registers, write a
+// fresh data-contract object as XML, or read a document and write it back.
+
+#include "host/command.h"
+
+#include "platform/soap/invoke_registry.h"
+#include "platform/soap/remotable.h"
+#include "platform/soap/soap_error.h"
+#include "platform/soap/type_registry.h"
+#include "platform/soap/xml_reader.h"
+#include "platform/soap/xml_writer.h"
+#include "services/registration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <cstdio>
+
+namespace {
+
+using namespace vorna::soap;
+
+const char kUsage[] =
+    "Usage: vorna-host soap SUBCOMMAND [ARGS]\n"
+    "\n"
+    "The SOAP contracts of the freight web services, as registered when the\n"
+    "library loads (insurance endorsement, CT-e, MDF-e, NF-e, cargo integration).\n"
+    "\n"
+    "Subcommands:\n"
+    "  list [SECTION]         interfaces, operations, types and enumerations, one item\n"
+    "                         per line; SECTION limits the output to one of\n"
+    "                         interfaces, types, enumerations\n"
+    "  write TYPE             a freshly created object of TYPE as an XML document\n"
+    "  roundtrip TYPE FILE    read FILE into TYPE and write it back\n"
+    "\n"
+    "Run 'vorna-host soap SUBCOMMAND --help' for details.\n";
+
+const char kListHelp[] =
+    "Usage: vorna-host soap list [interfaces|types|enumerations]\n"
+    "\n"
+    "Prints the registrations in a stable text form, one item per line. Each line\n"
+    "starts with what it describes:\n"
+    "  interface NAME namespace=.. encoding=.. soapaction=.. options=..\n"
+    "  operation INTERFACE.OPERATION result=TYPE [element=NAME optional nillable]\n"
+    "  param INTERFACE.OPERATION.NAME type=TYPE [namespace=..] [item=..] [nillable]\n"
+    "  list {NAMESPACE}NAME item=NAME\n"
+    "  record {NAMESPACE}NAME members=N\n"
+    "  member RECORD.NAME type=TYPE occurs=opt|opt,nil|req|req,nil [item=NAME]\n"
+    "  element {NAMESPACE}NAME\n"
+    "  enum {NAMESPACE}NAME members=N\n"
+    "  value ENUM ORDINAL NAME\n"
+    "Types are written as string, int, ..., {NAMESPACE}NAME or list:TYPE.\n"
+    "\n"
+    "Example: vorna-host soap list enumerations | grep -c '^value TipoIntegracao '\n";
+
+const char kWriteHelp[] =
+    "Usage: vorna-host soap write TYPE [--encoding utf-8|ISO-8859-1]\n"
+    "\n"
+    "Writes a freshly created object of the record type TYPE to standard output.\n"
+    "Every optional member of a fresh object is unspecified, so the root element\n"
+    "has children only for required members.\n"
+    "\n"
+    "TYPE is an XML type name (RetornoOfboolean) or, when the name exists in\n"
+    "several namespaces, NAME@NAMESPACE with the namespace's path\n"
+    "(Carga@WebService.Carga) or its whole URI.\n";
+
+const char kRoundtripHelp[] =
+    "Usage: vorna-host soap roundtrip TYPE FILE [--encoding utf-8|ISO-8859-1]\n"
+    "\n"
+    "Reads the XML document FILE, whose root element holds a TYPE (the form that\n"
+    "'write' produces), and writes the object back to standard output. Unknown\n"
+    "elements are skipped; an enumeration text that is not a member leaves that\n"
+    "member unspecified and is reported on standard error. A DTD, a malformed\n"
+    "document, a value that does not fit its type or a document larger than\n"
+    "32 MiB or nested deeper than 64 levels is an error (exit code 1).\n"
+    "\n"
+    "TYPE is named as for 'write'.\n";
+
+QTextStream& out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream& err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+QString key(const char* ns, const char* name)
+{
+    return u'{' + QString::fromUtf8(ns) + u'}' + QString::fromUtf8(name);
+}
+
+QString typeText(const TypeRef& t)
+{
+    switch (t.kind) {
+    case Kind::String: return QStringLiteral("string");
+    case Kind::Int: return QStringLiteral("int");
+    case Kind::Long: return QStringLiteral("long");
+    case Kind::Double: return QStringLiteral("double");
+    case Kind::Boolean: return QStringLiteral("boolean");
+    case Kind::DateTime: return QStringLiteral("dateTime");
+    case Kind::Decimal: return QStringLiteral("decimal");
+    case Kind::AnyType: return QStringLiteral("anyType");
+    case Kind::StreamBody: return QStringLiteral("StreamBody");
+    case Kind::Enum: return key(t.enumType->ns, t.enumType->name);
+    case Kind::Record: return key(t.recordType->ns, t.recordType->name);
+    case Kind::List: return QStringLiteral("list:") + typeText(t.listType->item);
+    }
+    return QString();
+}
+
+QString occursText(Occurs o)
+{
+    switch (o) {
+    case Occurs::Opt: return QStringLiteral("opt");
+    case Occurs::OptNil: return QStringLiteral("opt,nil");
+    case Occurs::Req: return QStringLiteral("req");
+    case Occurs::ReqNil: return QStringLiteral("req,nil");
+    }
+    return QString();
+}
+
+void listInterfaces(QTextStream& o)
+{
+    for (const InterfaceInfo* i : InvokeRegistry::instance().interfaces()) {
+        QStringList options;
+        if (i->options & ioDocument)
+            options << QStringLiteral("ioDocument");
+        if (i->options & ioSOAP12)
+            options << QStringLiteral("ioSOAP12");
+        o << "interface " << i->name << " namespace=" << i->ns << " encoding=" << i->encoding
+          << " soapaction=" << i->soapAction
+          << " options=" << (options.isEmpty() ? QStringLiteral("none") : options.join(u',')) << '\n';
+        for (const OperationInfo& op : i->operations) {
+            o << "operation " << i->name << '.' << op.name << " result=" << typeText(op.result.type);
+            if (op.hasMethodInfo) {
+                o << " element=" << op.result.name;
+                if (op.flags & mfOptional)
+                    o << " optional";
+                if (op.flags & mfNillable)
+                    o << " nillable";
+            }
+            o << '\n';
+            for (const ParamInfo& p : op.params) {
+                o << "param " << i->name << '.' << op.name << '.' << p.name << " type=" << typeText(p.type);
+                if (!p.ns.isEmpty())
+                    o << " namespace=" << p.ns;
+                if (!p.itemName.isEmpty())
+                    o << " item=" << p.itemName;
+                if (p.nillable)
+                    o << " nillable";
+                o << '\n';
+            }
+        }
+    }
+}
+
+void listTypes(QTextStream& o)
+{
+    const TypeRegistry& reg = TypeRegistry::instance();
+    for (const ListInfo* l : reg.lists())
+        o << "list " << key(l->ns, l->name) << " item=" << QString::fromUtf8(l->itemName) << '\n';
+    for (const ClassInfo* c : reg.classes()) {
+        o << "record " << key(c->ns, c->name) << " members=" << c->memberCount << '\n';
+        for (int k = 0; k < c->memberCount; ++k) {
+            const MemberInfo& m = c->members[k];
+            o << "member " << QString::fromUtf8(c->name) << '.' << QString::fromUtf8(m.name)
+              << " type=" << typeText(m.type) << " occurs=" << occursText(m.occurs);
+            const QString item = reg.externalPropName(*c, m.name);
+            if (!item.isEmpty())
+                o << " item=" << item;
+            o << '\n';
+        }
+    }
+    for (const ClassInfo* c : reg.elements())
+        o << "element " << key(c->ns, c->name) << '\n';
+}
+
+void listEnums(QTextStream& o)
+{
+    for (const EnumInfo* e : TypeRegistry::instance().enums()) {
+        o << "enum " << key(e->ns, e->name) << " members=" << e->count << '\n';
+        for (int k = 0; k < e->count; ++k)
+            o << "value " << QString::fromUtf8(e->name) << ' ' << k << ' ' << QString::fromUtf8(e->members[k]) << '\n';
+    }
+}
+
+bool wantsHelp(const QStringList& args)
+{
+    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+}
+
+// Removes "--encoding X" from args; false on a bad value.
+bool takeEncoding(QStringList& args, Encoding& enc)
+{
+    enc = Encoding::Utf8;
+    const int at = args.indexOf(QStringLiteral("--encoding"));
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size()) {
+        err() << "vorna-host soap: --encoding needs a value\n";
+        return false;
+    }
+    try {
+        enc = encodingFromName(args.at(at + 1));
+    } catch (const ESoapError& e) {
+        err() << "vorna-host soap: " << e.message() << '\n';
+        return false;
+    }
+    args.remove(at, 2);
+    return true;
+}
+
+const ClassInfo* findType(const QString& spec)
+{
+    const qsizetype at = spec.indexOf(u'@');
+    const QString name = at < 0 ? spec : spec.left(at);
+    const QString ns = at < 0 ? QString() : spec.mid(at + 1);
+    std::vector<const ClassInfo*> found;
+    for (const ClassInfo* c : TypeRegistry::instance().findClassesByName(name)) {
+        const QString uri = QString::fromUtf8(c->ns);
+        if (ns.isEmpty() || uri == ns || uri.endsWith(u'/' + ns) || uri.endsWith(u'.' + ns))
+            found.push_back(c);
+    }
+    if (found.size() == 1)
+        return found.front();
+    if (found.empty()) {
+        err() << "vorna-host soap: no record type " << spec << " is registered\n";
+    } else {
+        err() << "vorna-host soap: " << spec << " exists in several namespaces; write NAME@NAMESPACE:\n";
+        for (const ClassInfo* c : found)
+            err() << "  " << key(c->ns, c->name) << '\n';
+    }
+    return nullptr;
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    out().flush();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int runList(const QStringList& args)
+{
+    if (wantsHelp(args)) {
+        out() << kListHelp;
+        return 0;
+    }
+    const QString section = args.value(0);
+    if (args.size() > 1 || (!section.isEmpty() && section != QLatin1String("interfaces") &&
+                            section != QLatin1String("types") && section != QLatin1String("enumerations"))) {
+        err() << kListHelp;
+        return 2;
+    }
+    if (section.isEmpty() || section == QLatin1String("interfaces"))
+        listInterfaces(out());
+    if (section.isEmpty() || section == QLatin1String("types"))
+        listTypes(out());
+    if (section.isEmpty() || section == QLatin1String("enumerations"))
+        listEnums(out());
+    out().flush();
+    return 0;
+}
+
+int runWrite(QStringList args)
+{
+    if (wantsHelp(args)) {
+        out() << kWriteHelp;
+        return 0;
+    }
+    Encoding enc;
+    if (!takeEncoding(args, enc))
+        return 2;
+    if (args.size() != 1) {
+        err() << kWriteHelp;
+        return 2;
+    }
+    const ClassInfo* type = findType(args.first());
+    if (!type)
+        return 1;
+    std::unique_ptr<TRemotable> obj(type->create());
+    writeOut(WriteDocument(*obj, enc));
+    return 0;
+}
+
+int runRoundtrip(QStringList args)
+{
+    if (wantsHelp(args)) {
+        out() << kRoundtripHelp;
+        return 0;
+    }
+    Encoding enc;
+    if (!takeEncoding(args, enc))
+        return 2;
+    if (args.size() != 2) {
+        err() << kRoundtripHelp;
+        return 2;
+    }
+    const ClassInfo* type = findType(args.at(0));
+    if (!type)
+        return 1;
+    const ReaderLimits limits;
+    QFile file(args.at(1));
+    // Refuse an oversized file before reading it into memory.
+    if (QFileInfo(file).size() > limits.maxBytes) {
+        err() << "vorna-host soap: " << args.at(1) << ": document too large (limit " << limits.maxBytes
+              << " bytes)\n";
+        return 1;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        err() << "vorna-host soap: cannot read " << args.at(1) << ": " << file.errorString() << '\n';
+        return 1;
+    }
+    const QByteArray xml = file.read(limits.maxBytes + 1);
+    ReadReport report;
+    std::unique_ptr<TRemotable> obj = ReadDocument(xml, *type, limits, &report);
+    for (const QString& w : report.warnings)
+        err() << "vorna-host soap: warning: " << w << '\n';
+    err().flush();
+    writeOut(WriteDocument(*obj, enc));
+    return 0;
+}
+
+int soapCommand(const QStringList& args)
+{
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        (args.isEmpty() ? err() : out()) << kUsage;
+        return args.isEmpty() ? 2 : 0;
+    }
+    vorna::services::RegisterAll();
+    const QString sub = args.first();
+    const QStringList rest = args.mid(1);
+    try {
+        if (sub == QLatin1String("list"))
+            return runList(rest);
+        if (sub == QLatin1String("write"))
+            return runWrite(rest);
+        if (sub == QLatin1String("roundtrip"))
+            return runRoundtrip(rest);
+    } catch (const vorna::Exception& e) {
+        err() << "vorna-host soap: " << e.message() << '\n';
+        return 1;
+    }
+    err() << "vorna-host soap: unknown subcommand '" << sub << "'\n\n" << kUsage;
+    return 2;
+}
+
+} // namespace
+
+VORNA_HOST_COMMAND("soap", "list the SOAP contracts, write or round-trip a data-contract document", soapCommand);
