@@ -2,6 +2,7 @@
 
 #include "platform/core/platform_export.h"
 #include "platform/db/field_type.h"
+#include "platform/db/row_buffer.h"
 
 #include <QString>
 #include <QVariant>
@@ -31,8 +32,8 @@ public:
     virtual ~TCursor();
     virtual int columnCount() const = 0;
     virtual const TColumnInfo& column(int i) const = 0;
-    // Reads the next row into `row` (columnCount() values); false at the end.
-    virtual bool fetch(QVariant* row) = 0;
+    // Appends the next row to `rows` (columnCount() values); false at the end.
+    virtual bool fetch(TRowBuffer& rows) = 0;
     virtual qint64 rowsAffected() const = 0;
 };
 

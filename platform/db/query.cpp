@@ -72,19 +72,49 @@ QVariant TField::Value() const {
 }
 
 bool TField::IsNull() const {
-    return query_.RecNo() == 0 || query_.cell(query_.current_, index_).isNull();
+    return query_.RecNo() == 0 || query_.rows().isNull(query_.current_, index_);
 }
 
+// The accessors read the common cases straight from the row buffer and leave
+// the rest to the general conversions.
 QString TField::AsString() const {
-    return IsNull() ? QString() : VariantToText(query_.cell(query_.current_, index_), type_);
+    if (IsNull())
+        return QString();
+    const TRowBuffer& rows = query_.rows();
+    const int r = query_.current_;
+    if ((type_ == TFieldType::ftString || type_ == TFieldType::ftMemo) &&
+        rows.kind(r, index_) == TRowBuffer::Kind::Text)
+        return rows.text(r, index_);
+    return VariantToText(rows.value(r, index_), type_);
 }
 
 double TField::AsFloat() const {
-    return IsNull() ? 0.0 : VariantToFloat(query_.cell(query_.current_, index_), type_);
+    if (IsNull())
+        return 0.0;
+    const TRowBuffer& rows = query_.rows();
+    const int r = query_.current_;
+    switch (rows.kind(r, index_)) {
+    case TRowBuffer::Kind::Real:
+        if (!rows.edited(r, index_))
+            return rows.real(r, index_);
+        break;
+    case TRowBuffer::Kind::Integer:
+        if (!rows.edited(r, index_))
+            return static_cast<double>(rows.integer(r, index_));
+        break;
+    default: break;
+    }
+    return VariantToFloat(rows.value(r, index_), type_);
 }
 
 qint64 TField::AsInteger() const {
-    return IsNull() ? 0 : VariantToInteger(query_.cell(query_.current_, index_), type_);
+    if (IsNull())
+        return 0;
+    const TRowBuffer& rows = query_.rows();
+    const int r = query_.current_;
+    if (rows.kind(r, index_) == TRowBuffer::Kind::Integer && !rows.edited(r, index_))
+        return rows.integer(r, index_);
+    return VariantToInteger(rows.value(r, index_), type_);
 }
 
 QDateTime TField::AsDateTime() const {
@@ -94,8 +124,9 @@ QDateTime TField::AsDateTime() const {
 QByteArray TField::AsBytes() const {
     if (IsNull())
         return {};
-    const QVariant& v = query_.cell(query_.current_, index_);
-    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    return query_.rows().kind(query_.current_, index_) == TRowBuffer::Kind::Blob
+               ? query_.rows().bytes(query_.current_, index_)
+               : query_.cell(query_.current_, index_).toString().toUtf8();
 }
 
 void TField::setValue(const QVariant& v) {
@@ -211,6 +242,7 @@ bool TQuery::Execute() {
         const TColumnInfo& c = cursor->column(i);
         fields_.push_back(std::make_unique<TField>(*this, i, c.name, c.type));
     }
+    rows_.reset(cols);
     cursor_ = std::move(cursor);
     database_ = &db;
     db.attachDataSet(this);
@@ -232,7 +264,7 @@ void TQuery::Close() {
     if (!active_)
         return;
     cursor_.reset();
-    rows_.clear();
+    rows_.reset(0);
     fields_.clear();
     current_ = -1;
     eof_ = bof_ = true;
@@ -246,25 +278,17 @@ void TQuery::Close() {
 bool TQuery::fetchRow() {
     if (!cursor_)
         return false;
-    const size_t cols = fields_.size();
-    const size_t base = rows_.size();
-    rows_.resize(base + cols);
+    const int before = rows_.rows();
     bool got = false;
     try {
-        got = cursor_->fetch(rows_.data() + base);
+        got = cursor_->fetch(rows_);
     } catch (...) {
-        rows_.resize(base);
+        rows_.truncateRows(before);
         throw;
     }
-    if (!got) {
-        rows_.resize(base);
+    if (!got)
         cursor_.reset();  // every row is in; release the statement
-    }
     return got;
-}
-
-int TQuery::fetchedCount() const {
-    return fields_.empty() ? 0 : static_cast<int>(rows_.size() / fields_.size());
 }
 
 int TQuery::fetchMore(int count) {
@@ -361,19 +385,12 @@ TField& TQuery::FieldByName(const QString& name) const {
     throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(owner, name));
 }
 
-QVariant TQuery::cell(int row, int column) const {
-    return rows_.at(static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(column));
-}
-
 QVariant TQuery::typedValue(int row, int column) const {
     return TypedVariant(cell(row, column), fields_.at(static_cast<size_t>(column))->DataType());
 }
 
 void TQuery::setCell(int row, int column, const QVariant& v) {
-    QVariant stored = v;
-    if (v.typeId() == QMetaType::QDateTime)
-        stored = DateTimeToIso(v.toDateTime());
-    rows_.at(static_cast<size_t>(row) * fields_.size() + static_cast<size_t>(column)) = stored;
+    rows_.set(row, column, v);
     emit cellChanged(row, column);
 }
 

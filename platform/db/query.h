@@ -139,11 +139,12 @@ public:
     TField* FindField(const QString& name) const;
 
     // Rows fetched so far, and random access to them (for grids).
-    int fetchedCount() const;
+    int fetchedCount() const { return rows_.rows(); }
     bool allFetched() const { return cursor_ == nullptr; }
     // Fetches up to `count` more rows; returns how many arrived.
     int fetchMore(int count);
-    QVariant cell(int row, int column) const;
+    // The stored value (qlonglong, double, QString, QByteArray or null).
+    QVariant cell(int row, int column) const { return rows_.value(row, column); }
     void setCell(int row, int column, const QVariant& v);
 
     TDatabase* Database() const { return database_; }
@@ -160,6 +161,7 @@ private:
     TDatabase& resolveDatabase();
     QVector<TBoundParam> boundParams();
     QVariant typedValue(int row, int column) const;
+    const TRowBuffer& rows() const { return rows_; }
     bool fetchRow();
     void rewind();
 
@@ -171,7 +173,7 @@ private:
     std::vector<std::unique_ptr<TField>> fields_;
     std::unique_ptr<TCursor> cursor_;
     TDatabase* database_ = nullptr;
-    std::vector<QVariant> rows_;  // row-major, FieldCount() values a row
+    TRowBuffer rows_;
     int current_ = -1;
     bool active_ = false;
     bool eof_ = true;

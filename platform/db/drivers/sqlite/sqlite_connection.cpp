@@ -193,7 +193,7 @@ std::unique_ptr<TSqliteConnection> TSqliteConnection::open(TSession& session, co
             QStringLiteral("Unable to connect to the database: no database in '%1'").arg(folder));
 
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         throw EDatabaseError(QStringLiteral("Unable to connect to the database: %1")
@@ -331,9 +331,9 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
             BindSqliteParam(st, i, byIndex[i - 1]);
         auto c = std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames);
         if (s + 1 < adapted.statements.size()) {
-            std::vector<QVariant> scratch(static_cast<size_t>(std::max(1, c->columnCount())));
-            while (c->fetch(scratch.data())) {
-            }
+            TRowBuffer scratch(c->columnCount());
+            while (c->fetch(scratch))
+                scratch.truncateRows(0);
         } else {
             cursor = std::move(c);
         }

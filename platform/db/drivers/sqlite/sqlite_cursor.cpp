@@ -100,30 +100,31 @@ void SqliteCursor::step() {
     }
 }
 
-void SqliteCursor::readRow(QVariant* row) const {
+void SqliteCursor::readRow(TRowBuffer& rows) const {
     const int n = static_cast<int>(columns_.size());
     for (int i = 0; i < n; ++i) {
         switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_INTEGER: row[i] = static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)); break;
-        case SQLITE_FLOAT: row[i] = sqlite3_column_double(stmt_, i); break;
-        case SQLITE_TEXT:
-            row[i] = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
-                                       sqlite3_column_bytes(stmt_, i));
-            break;
-        case SQLITE_BLOB: {
-            const void* p = sqlite3_column_blob(stmt_, i);
-            row[i] = QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i));
+        case SQLITE_INTEGER: rows.putInteger(sqlite3_column_int64(stmt_, i)); break;
+        case SQLITE_FLOAT: rows.putReal(sqlite3_column_double(stmt_, i)); break;
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            rows.putText(text, sqlite3_column_bytes(stmt_, i));
             break;
         }
-        default: row[i] = QVariant(); break;
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(stmt_, i);
+            rows.putBlob(p, sqlite3_column_bytes(stmt_, i));
+            break;
+        }
+        default: rows.putNull(); break;
         }
     }
 }
 
-bool SqliteCursor::fetch(QVariant* row) {
+bool SqliteCursor::fetch(TRowBuffer& rows) {
     if (!hasRow_)
         return false;
-    readRow(row);
+    readRow(rows);
     step();
     return true;
 }

@@ -20,12 +20,12 @@ public:
 
     int columnCount() const override { return static_cast<int>(columns_.size()); }
     const TColumnInfo& column(int i) const override { return columns_.at(static_cast<size_t>(i)); }
-    bool fetch(QVariant* row) override;
+    bool fetch(TRowBuffer& rows) override;
     qint64 rowsAffected() const override { return changes_; }
 
 private:
     void step();
-    void readRow(QVariant* row) const;
+    void readRow(TRowBuffer& rows) const;
 
     sqlite3* db_;
     sqlite3_stmt* stmt_;

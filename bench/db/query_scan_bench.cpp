@@ -1,0 +1,133 @@
+// Opens and scans 100,000 rows through TQuery and through the engine's own
+// API, reading every column of every row as the application would, and
+// reports how much the data-access layer costs on top of the engine.
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct Fixture {
+    QTemporaryDir dir;
+    vorna::TSession session{QStringLiteral("Bench")};
+    vorna::TDatabase db{nullptr, &session};
+
+    Fixture() {
+        sqlite3* raw = nullptr;
+        sqlite3_open(dir.filePath("VORNA_VEN.db").toUtf8().constData(), &raw);
+        sqlite3_exec(raw,
+                     "PRAGMA synchronous=OFF;"
+                     "CREATE TABLE ITEM (SEQUENCIAL INTEGER, DESCRICAO VARCHAR2(60), PRECO NUMBER(15,4),"
+                     " ALTERADO DATETIME);"
+                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000)"
+                     " INSERT INTO ITEM SELECT x, 'Produto de teste numero ' || x, x * 1.25,"
+                     " '2026-12-16 08:00:00' FROM c;",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        db.setDatabaseName(QStringLiteral("Data_Base"));
+        db.setHandle(session.openConnection(QStringLiteral("SQLITE"),
+                                            vorna::TStrings{QStringLiteral("SERVER NAME=") + dir.path()}));
+    }
+};
+
+Fixture& fixture() {
+    static Fixture f;
+    return f;
+}
+
+void BM_TQueryScan(benchmark::State& state) {
+    Fixture& f = fixture();
+    for (auto _ : state) {
+        vorna::TQuery q(nullptr, &f.session);
+        q.setDatabaseName(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from vorna_ven.item"));
+        q.Open();
+        vorna::TField& seq = q.FieldByName(QStringLiteral("SEQUENCIAL"));
+        vorna::TField& desc = q.FieldByName(QStringLiteral("DESCRICAO"));
+        vorna::TField& preco = q.FieldByName(QStringLiteral("PRECO"));
+        vorna::TField& alterado = q.FieldByName(QStringLiteral("ALTERADO"));
+        qint64 n = 0;
+        double total = 0;
+        qsizetype chars = 0;
+        for (; !q.Eof(); q.Next()) {
+            n += seq.AsInteger();
+            chars += desc.AsString().size();
+            total += preco.AsFloat();
+            chars += alterado.IsNull() ? 0 : 1;
+        }
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(chars);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_RawSqliteScan(benchmark::State& state) {
+    Fixture& f = fixture();
+    sqlite3* raw = nullptr;
+    sqlite3_open((f.dir.path() + QStringLiteral("/VORNA_VEN.db")).toUtf8().constData(), &raw);
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(raw, "select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from item", -1, &st, nullptr);
+        qint64 n = 0;
+        double total = 0;
+        qsizetype chars = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            n += sqlite3_column_int64(st, 0);
+            chars += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                                       sqlite3_column_bytes(st, 1)).size();
+            total += sqlite3_column_double(st, 2);
+            chars += sqlite3_column_type(st, 3) == SQLITE_NULL ? 0 : 1;
+        }
+        sqlite3_finalize(st);
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(total);
+        benchmark::DoNotOptimize(chars);
+    }
+    sqlite3_close(raw);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+BENCHMARK(BM_TQueryScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond);
+
+// Prints the usual table, then the ratio of the two scans.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
+                perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto q = perIteration_.find("BM_TQueryScan");
+        const auto s = perIteration_.find("BM_RawSqliteScan");
+        if (q != perIteration_.end() && s != perIteration_.end() && s->second > 0)
+            std::printf("TQuery / raw SQLite scan of %d rows: %.2fx (goal: within 1.5x)\n", kRows,
+                        q->second / s->second);
+    }
+
+private:
+    std::map<std::string, double> perIteration_;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/core/platform_export.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+namespace vorna {
+
+// The rows a query has read, kept compactly: a 16-byte cell per value and
+// the bytes of texts and blobs in one arena, converted only when read. A
+// scan therefore costs little more than the engine's own, and closing a query
+// frees two blocks instead of a string per cell.
+class VORNA_PLATFORM_API TRowBuffer {
+public:
+    enum class Kind : quint8 { Null, Integer, Real, Text, Blob };
+
+    explicit TRowBuffer(int columns = 0) : columns_(columns) {}
+
+    void reset(int columns);
+    int columns() const { return columns_; }
+    int rows() const { return columns_ == 0 ? 0 : static_cast<int>(cells_.size() / static_cast<size_t>(columns_)); }
+
+    // Writing: a row is its columns' values in order.
+    void putNull() { cells_.push_back(Cell{}); }
+    void putInteger(qint64 v) {
+        Cell c;
+        c.kind = Kind::Integer;
+        c.i = v;
+        cells_.push_back(c);
+    }
+    void putReal(double v) {
+        Cell c;
+        c.kind = Kind::Real;
+        c.d = v;
+        cells_.push_back(c);
+    }
+    void putText(const char* utf8, int bytes) { putBytes(Kind::Text, utf8, bytes); }
+    void putBlob(const void* data, int bytes) { putBytes(Kind::Blob, static_cast<const char*>(data), bytes); }
+    // Drops a row begun but not finished (a failed read).
+    void truncateRows(int rows);
+
+    // Reading; an edited cell reads as its new value.
+    Kind kind(int row, int column) const;
+    bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
+    qint64 integer(int row, int column) const { return cell(row, column).i; }
+    double real(int row, int column) const { return cell(row, column).d; }
+    QString text(int row, int column) const;
+    QByteArray bytes(int row, int column) const;
+    // The stored value as a variant: qlonglong, double, QString, QByteArray or null.
+    QVariant value(int row, int column) const;
+    bool edited(int row, int column) const { return !edits_.isEmpty() && edits_.contains(index(row, column)); }
+
+    // Changes a value in memory.
+    void set(int row, int column, const QVariant& v) { edits_.insert(index(row, column), v); }
+
+private:
+    struct Cell {
+        Kind kind = Kind::Null;
+        quint32 length = 0;
+        union {
+            qint64 i = 0;
+            double d;
+            quint64 offset;
+        };
+    };
+    static_assert(sizeof(Cell) == 16);
+
+    size_t index(int row, int column) const {
+        return static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column);
+    }
+    const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    void putBytes(Kind kind, const char* data, int bytes);
+
+    int columns_;
+    std::vector<Cell> cells_;
+    std::vector<char> arena_;
+    QHash<size_t, QVariant> edits_;
+};
+
+} // namespace vorna
