@@ -19,6 +19,16 @@ QString typeName(ScriptedDialogs::Type type)
     return QString();
 }
 
+ScriptedDialogs::Call newCall(ScriptedDialogs::Type type, const QString& text,
+                              const QString& caption = QString())
+{
+    ScriptedDialogs::Call call;
+    call.type = type;
+    call.text = text;
+    call.caption = caption;
+    return call;
+}
+
 } // namespace
 
 ScriptedDialogs::ScriptedDialogs()
@@ -56,8 +66,11 @@ void ScriptedDialogs::clear()
     answers_.clear();
 }
 
-const ScriptedDialogs::Answer* ScriptedDialogs::take(Type type, const QString& description)
+const ScriptedDialogs::Answer* ScriptedDialogs::arrive(Call call, const QString& description)
 {
+    const Type type = call.type;
+    calls_.append(std::move(call));
+
     if (answers_.empty() || answers_.front().type != type) {
         QString expected = answers_.empty()
                                ? QStringLiteral("nothing")
@@ -73,17 +86,11 @@ const ScriptedDialogs::Answer* ScriptedDialogs::take(Type type, const QString& d
 
 Button ScriptedDialogs::showMessage(const MessageRequest& request)
 {
-    Call call;
-    call.type = Type::Message;
-    call.text = request.text;
-    call.caption = request.caption;
+    const Buttons offered = OfferedButtons(request);
+    Call call = newCall(Type::Message, request.text, request.caption);
     call.kind = request.kind;
     call.buttons = request.buttons;
-    calls_.append(call);
-
-    const Buttons offered = OfferedButtons(request);
-    const Answer* answer =
-        take(Type::Message, QStringLiteral("\"%1\" / \"%2\"").arg(request.caption, request.text));
+    const Answer* answer = arrive(std::move(call), QStringLiteral("\"%1\" / \"%2\"").arg(request.caption, request.text));
     if (answer && (offered & answer->button))
         return answer->button;
     if (answer) {
@@ -95,13 +102,9 @@ Button ScriptedDialogs::showMessage(const MessageRequest& request)
 
 bool ScriptedDialogs::print(QPrinter& printer, const PrintRequest& request)
 {
-    Call call;
-    call.type = Type::Print;
-    call.caption = request.caption;
+    Call call = newCall(Type::Print, QString(), request.caption);
     call.printRequest = request;
-    calls_.append(call);
-
-    const Answer* answer = take(Type::Print, request.caption);
+    const Answer* answer = arrive(std::move(call), request.caption);
     if (!answer || !answer->print.accepted)
         return false;
     const PrintAnswer& chosen = answer->print;
@@ -119,32 +122,20 @@ bool ScriptedDialogs::print(QPrinter& printer, const PrintRequest& request)
 
 QString ScriptedDialogs::saveFileName(const SaveFileRequest& request)
 {
-    Call call;
-    call.type = Type::SaveFile;
-    call.caption = request.caption;
+    Call call = newCall(Type::SaveFile, QString(), request.caption);
     call.saveFile = request;
-    calls_.append(call);
-
-    const Answer* answer = take(Type::SaveFile, request.caption);
+    const Answer* answer = arrive(std::move(call), request.caption);
     return answer ? answer->fileName : QString();
 }
 
 void ScriptedDialogs::setClipboardText(const QString& text)
 {
-    Call call;
-    call.type = Type::Clipboard;
-    call.text = text;
-    calls_.append(call);
+    calls_.append(newCall(Type::Clipboard, text));
 }
 
 bool ScriptedDialogs::openInSpreadsheet(const QString& path)
 {
-    Call call;
-    call.type = Type::OpenInSpreadsheet;
-    call.text = path;
-    calls_.append(call);
-
-    const Answer* answer = take(Type::OpenInSpreadsheet, path);
+    const Answer* answer = arrive(newCall(Type::OpenInSpreadsheet, path), path);
     return answer && answer->started;
 }
 

@@ -73,9 +73,9 @@ private:
         bool started = false;
     };
 
-    // The next answer if it is for a dialog of this type, else reports the
-    // call as unexpected and returns nullptr.
-    const Answer* take(Type type, const QString& description);
+    // Records the call, then takes the next answer if it is for a dialog of
+    // this type; else reports the call as unexpected and returns nullptr.
+    const Answer* arrive(Call call, const QString& description);
 
     QList<Call> calls_;
     std::deque<Answer> answers_;
