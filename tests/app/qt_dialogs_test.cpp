@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,23 @@ TEST_F(QtDialogsTest, SaveFileDialogReturnsThePathChosenOrNothing)
                                   true};
     EXPECT_EQ(dialogs.saveFileName(request), chosen);
     EXPECT_TRUE(dialogs.saveFileName(request).isEmpty());
+}
+
+TEST_F(QtDialogsTest, PrintDialogOffersThePageRangeAndTellsAcceptedFromCancelled)
+{
+    QPrinter printer;
+    modal.expect([](QWidget* w) {
+        auto* dialog = qobject_cast<QPrintDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(w->windowTitle(), "Imprimir");
+        EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintPageRange));
+        EXPECT_EQ(dialog->minPage(), 1);
+        EXPECT_EQ(dialog->maxPage(), 12);
+        dialog->reject();
+    });
+    EXPECT_FALSE(dialogs.print(printer, PrintRequest{QStringLiteral("Imprimir"), true, 1, 12}));
+    modal.expect([](QWidget* w) { qobject_cast<QDialog*>(w)->accept(); });
+    EXPECT_TRUE(dialogs.print(printer, PrintRequest{}));
 }
 
 TEST_F(QtDialogsTest, AModalWindowNobodyAnsweredIsReportedAndClosed)
