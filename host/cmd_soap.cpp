@@ -326,7 +326,7 @@ int runRoundtrip(QStringList args)
     return 0;
 }
 
-int soapCommand(const QStringList& args)
+int dispatch(const QStringList& args)
 {
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
         (args.isEmpty() ? err() : out()) << kUsage;
@@ -348,6 +348,14 @@ int soapCommand(const QStringList& args)
     }
     err() << "vorna-host soap: unknown subcommand '" << sub << "'\n\n" << kUsage;
     return 2;
+}
+
+int soapCommand(const QStringList& args)
+{
+    const int code = dispatch(args);
+    out().flush();
+    err().flush();
+    return code;
 }
 
 } // namespace

@@ -282,6 +282,8 @@ const char* xsdTypeOf(const QVariant& v)
 
 void XmlWriter::simpleContent(const TypeRef& type, const Slot& value)
 {
+    if (type.kind == Kind::String && value.s.isEmpty())
+        return;  // an empty element
     closeStartTag();
     switch (type.kind) {
     case Kind::String: escaped(value.s, false); break;
