@@ -75,8 +75,12 @@ void buildDatabase(const QString& folder, const QString& rolePassword)
 {
     for (const QString& schema : demoSchemas()) {
         TRawDatabase db(demoSchemaFile(folder, schema));
+        // A file that is still being built needs no syncing: a failure
+        // removes it anyway.
+        execNativeScript(db.get(), QStringLiteral("PRAGMA synchronous = OFF; BEGIN"));
         execNativeScript(db.get(), readResource(QStringLiteral(":/vorna-demo/sql/")
                                                 + schema.toLower() + QStringLiteral(".sql")));
+        execNativeScript(db.get(), QStringLiteral("COMMIT"));
     }
     // One connection with every schema attached under its name, as the
     // driver will see them, and the whole seed in one transaction.

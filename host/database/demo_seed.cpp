@@ -790,7 +790,7 @@ void TDemoSeed::seedMaterialsAndProducts()
                 || group == QLatin1String("EMBUTIDOS");
             const QString unit = QString::fromLatin1(pack.unit);
             if (poultryOrSausage && unit == QLatin1String("KG") && !pack.frozen
-                && QString::fromUtf8(pack.suffix).contains(QLatin1String("PEÇA")))
+                && QString::fromUtf8(pack.suffix).contains(QStringLiteral("PEÇA")))
                 continue;
             if (group == QLatin1String("MIUDOS") && unit == QLatin1String("BD"))
                 continue;
@@ -884,7 +884,7 @@ void TDemoSeed::seedPriceTables()
             double price = p.basePrice * t.factor;
             if (kind == QLatin1String("CX") && p.unitKg > 0)
                 price = p.basePrice * p.unitKg;
-            else if (p.unitKg > 0 && kind != QLatin1String("PF"))
+            else if (p.unitKg > 0)
                 price = p.basePrice * p.unitKg * t.factor;
             // Wholesale and tiered tables carry four decimals.
             const int decimals = kind == QLatin1String("ES") || t.seq == 2 ? 4 : 2;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace vorna {
+class TSqliteConnection;
+}
+
+namespace demo_test {
+
+// A role password made up for the test run: the real one is a setting and
+// never appears in code.
+QString makeRolePassword();
+
+// One demo database per test suite, created in a temporary folder, and a
+// session of its own per test with the server routines hooked in.
+class DemoDatabaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static const QString& folder();
+    static const QString& rolePassword();
+
+    DemoDatabaseTest();
+    ~DemoDatabaseTest() override;
+
+    // A database component named `name` connected as `user`.
+    vorna::TDatabase& open(const QString& name = QStringLiteral("Data_Base"),
+                           const QString& user = QStringLiteral("DEMO"));
+    vorna::TSqliteConnection& connectionOf(vorna::TDatabase& db);
+
+    // A query whose statement is added line by line, as the plug-in does.
+    std::unique_ptr<vorna::TQuery> query(const QStringList& lines,
+                                         const QString& database = QStringLiteral("Data_Base"));
+    // Runs a statement and returns the first column of its first row (null
+    // when there is no row).
+    QVariant scalar(const QString& sql, const QString& database = QStringLiteral("Data_Base"));
+    void exec(const QString& sql, const QString& database = QStringLiteral("Data_Base"));
+
+    vorna::TSession session_{QStringLiteral("demo-db-test")};
+    std::vector<std::unique_ptr<vorna::TDatabase>> databases_;
+};
+
+} // namespace demo_test
