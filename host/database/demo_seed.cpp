@@ -443,7 +443,9 @@ struct Invoice {
 const char* const kLongBodyText =
     "ICMS DIFERIDO PARCIALMENTE CONFORME ART. 96 DO RICMS/SC. BASE DE CALCULO REDUZIDA "
     "CONFORME ANEXO 2, ART. 11. MERCADORIA TRANSPORTADA SOB REFRIGERACAO CONTROLADA DE 0 A 4 "
-    "GRAUS. ENTREGA AGENDADA COM O SETOR DE RECEBIMENTO DO CLIENTE.";
+    "GRAUS. ENTREGA AGENDADA COM O SETOR DE RECEBIMENTO DO CLIENTE. CONFERIR LACRE DO "
+    "VEICULO E TEMPERATURA DA CARGA NO ATO DO RECEBIMENTO; DIVERGENCIAS DEVEM SER ANOTADAS NO "
+    "CANHOTO.";
 const char* const kTwoLineBodyText =
     "PEDIDO COM ENTREGA PARCIAL.\r\nSALDO SERA FATURADO NA PROXIMA CARGA.";
 const char* const kSifText = "PRODUTO DE ORIGEM ANIMAL INSPECIONADO - SIF 1234.";
@@ -801,7 +803,7 @@ void TDemoSeed::seedMaterialsAndProducts()
             p.code = 1000 + p.seq;
             QString suffix = QString::fromUtf8(pack.suffix);
             const QString name = QString::fromUtf8(cut.name);
-            const bool feminine = name.section(u' ', -1).endsWith(u'A');
+            const bool feminine = name.section(u' ', 0, 0).endsWith(u'A');
             suffix.replace(QStringLiteral("(A)"), QString());
             if (feminine)
                 suffix.replace(QStringLiteral("RESFRIADO"), QStringLiteral("RESFRIADA"))

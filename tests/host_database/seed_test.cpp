@@ -128,6 +128,55 @@ TEST_F(DemoSeed, InvoiceTotalsAddUp)
 
 } // namespace
 
+// The invoices the README names for each branch of the layouts.
+TEST_F(DemoSeed, InvoicesThatExerciseTheLayoutBranches)
+{
+    struct Case {
+        const char* what;
+        const char* where;  // condition on NOTA_SAIDA N
+        int number;
+    };
+    const Case cases[] = {
+        {"13 items above the fiscal list", "(SELECT COUNT(*) FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I "
+         "JOIN VORNA_VEN.ITEM_PRECO P ON P.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO AND "
+         "P.SEQUENCIAL_TABELA_PRECO = 3 WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA "
+         "AND P.PRECO > I.VALOR_UNITARIO) = 13", 1003},
+        {"SUFRAMA note row", "EXISTS (SELECT 1 FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE "
+         "I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA AND I.TIPO = 1 AND I.DESCONTO_SUFRAMA > 0 "
+         "AND N.CODIGO_EMPRESA = 1)", 1004},
+        {"body text in three pieces", "LENGTH(N.OBSERVACOES_CORPO) > 280", 1005},
+        {"exactly 20 rows", "N.CODIGO_EMPRESA = 2 AND (SELECT COUNT(*) FROM "
+         "VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 20", 5004},
+        {"21 rows", "(SELECT COUNT(*) FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE "
+         "I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 21", 5005},
+        {"40 rows", "(SELECT COUNT(*) FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE "
+         "I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 40", 5006},
+        {"foreign customer", "N.CODIGO_CLIENTE IN (SELECT CODIGO_CLIENTE FROM VORNA_VEN.CLIENTE "
+         "WHERE TIPO_PESSOA = 'E')", 5007},
+        {"valid SUFRAMA in company 2", "N.CODIGO_EMPRESA = 2 AND EXISTS (SELECT 1 FROM "
+         "VORNA_VEN.CLIENTE C WHERE C.CODIGO_CLIENTE = N.CODIGO_CLIENTE AND C.SUFRAMA IS NOT NULL "
+         "AND N.DATA_EMISSAO <= C.DATA_VALIDADE_SUFRAMA)", 5008},
+        {"expired SUFRAMA", "EXISTS (SELECT 1 FROM VORNA_VEN.CLIENTE C WHERE C.CODIGO_CLIENTE = "
+         "N.CODIGO_CLIENTE AND C.SUFRAMA IS NOT NULL AND N.DATA_EMISSAO > C.DATA_VALIDADE_SUFRAMA)", 5009},
+        {"one item of each of more than eight classifications",
+         "(SELECT CASE WHEN COUNT(DISTINCT P.ID_CLASSIFICACAO_FISCAL) = COUNT(*) THEN COUNT(*) END "
+         "FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I JOIN VORNA_VEN.PRODUTO P ON P.SEQUENCIAL_PRODUTO = "
+         "I.SEQUENCIAL_PRODUTO WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) > 8", 5010},
+        {"empty volume species", "TRIM(NVL(N.ESPECIE_VOLUMES, ' ')) IS NULL OR N.ESPECIE_VOLUMES = ''", 7003},
+        {"ten items with a discount", "N.DESCONTO_PROMOCIONAL > 0 AND (SELECT COUNT(*) FROM "
+         "VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 10", 7008},
+    };
+    for (const Case& c : cases) {
+        auto q = query({QStringLiteral("SELECT N.NOTA_SAIDA FROM VORNA_VEN.NOTA_SAIDA N WHERE ")
+                        + QLatin1String(c.where)});
+        q->Open();
+        QList<int> numbers;
+        for (; !q->Eof(); q->Next())
+            numbers << static_cast<int>(q->Fields(0).AsInteger());
+        EXPECT_EQ(numbers, QList<int>({c.number})) << c.what;
+    }
+}
+
 // Everything but the role's salt is the same on every creation.
 class DemoSeedDeterminism : public DemoDatabaseTest {
 protected:
