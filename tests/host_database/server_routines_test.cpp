@@ -111,6 +111,8 @@ TEST_F(ServerRoutines, ErrorMessagesByCodeByPatternAndFallback)
         // An application error is already worded for the user.
         {QStringLiteral("ORA-20010: Empresa 99 não cadastrada.\nORA-06512: at line 1"),
          QStringLiteral("Empresa 99 não cadastrada.")},
+        // No text at all (an empty parameter arrives as null).
+        {QString(), QStringLiteral("Não foi possível concluir a operação.")},
         // Unknown texts: a generic sentence, then the raw text.
         {QStringLiteral("Falha inesperada no módulo X"),
          QStringLiteral("Não foi possível concluir a operação. Informe o suporte técnico com a "
