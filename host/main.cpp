@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
     // gets the Brazilian conventions the system was made for.
     if (QLocale::system().name() == QLatin1String("C"))
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    // Without a display the windows go to the offscreen platform, so that
+    // commands that only print still work on a server.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args.append(QString::fromLocal8Bit(argv[i]));

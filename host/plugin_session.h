@@ -1,0 +1,59 @@
+#pragma once
+
+#include "host/demo_session.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+#include <memory>
+
+namespace vorna::host {
+
+// What every command that uses the library shares: the demo database, the
+// handoff rows, the loaded module and its DBSync; LibExit and unloading when
+// the session ends.
+class PluginSession {
+public:
+    struct Options {
+        QString db;            // database folder; empty: the default one
+        QString library;       // module path; empty: next to the program
+        QStringList params;    // NAME=VALUE handoff rows, in order
+        int language = 0;      // 0: no LANGUAGE row
+        bool traceSql = false;
+        double company = 1;    // the host's own session company
+    };
+
+    // Runs the steps up to DBSync, saying each one on `log` when `verbose`.
+    // Throws vorna::Exception with a clear message when a step fails.
+    PluginSession(const Options& options, QTextStream& log, bool verbose);
+    ~PluginSession();
+    PluginSession(const PluginSession&) = delete;
+    PluginSession& operator=(const PluginSession&) = delete;
+
+    // An export of the module; throws when it is missing.
+    void* symbol(const char* name) const;
+    template <class F>
+    F* function(const char* name) const {
+        return reinterpret_cast<F*>(symbol(name));
+    }
+
+    DemoSession& database() { return *database_; }
+    const QString& libraryPath() const { return path_; }
+
+    // The options every command that loads the library understands.
+    static QStringList optionHelp();
+
+private:
+    void step(const QString& text);
+
+    QTextStream& log_;
+    bool verbose_;
+    std::unique_ptr<DemoSession> database_;
+    QString path_;
+    void* module_ = nullptr;
+};
+
+// Default location of the module: next to the running program.
+QString defaultLibraryPath();
+
+} // namespace vorna::host

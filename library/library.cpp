@@ -1,0 +1,120 @@
+#include "library/library.h"
+
+#include "data/data_module_library.h"
+#include "data/data_services.h"
+#include "platform/app/application.h"
+#include "platform/app/dialogs.h"
+#include "platform/core/format_settings.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/lang/si_lang_dispatcher.h"
+#include "services/registration.h"
+
+#include <memory>
+
+namespace vorna::library {
+
+namespace {
+
+// The library's own application object, from load to unload.
+std::unique_ptr<TApplication>& application() {
+    static std::unique_ptr<TApplication> app;
+    return app;
+}
+
+std::function<QDateTime()>& localClock() {
+    static std::function<QDateTime()> clock;
+    return clock;
+}
+
+} // namespace
+
+void Load() {
+    if (application())
+        return;
+    // The contracts register once per process, whatever the loads.
+    services::RegisterAll();
+    application() = std::make_unique<TApplication>();
+    TApplication& app = *application();
+    // The data module comes last: its creation loads the control texts the
+    // windows above may use.
+    app.CreateForm(DataModule_Library);
+    FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+}
+
+void Unload() {
+    application().reset();
+    DataModule_Library = nullptr;
+}
+
+bool Loaded() { return application() != nullptr; }
+
+void LibExit() {
+    if (TDataModule_Library* dm = DataModule_Library) {
+        DataModule_Library = nullptr;
+        delete dm;
+    }
+}
+
+void DBSync(TDbHandle handle) {
+    TApplication& app = Application();
+    app.CreateHandle();
+    TDatabase& db = *DataModule_Library->Database1;
+    db.CloseDataSets();
+    db.Close();
+    db.setHandle(handle);
+
+    TQuery q;
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("select * from vorna.vorna_session where name like '*BDE*%' order by n_value"));
+    q.Open();
+    QStringList lines;
+    for (; !q.Eof(); q.Next()) {
+        QString name = q.FieldByName(QStringLiteral("name")).AsString();
+        name.remove(QStringLiteral("*BDE*"), Qt::CaseSensitive);
+        lines << name + QLatin1Char('=') + q.FieldByName(QStringLiteral("c_value")).AsString();
+    }
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add(QStringLiteral("delete vorna.vorna_session where name like '*BDE*%'"));
+    q.ExecSQL();
+
+    QString text;
+    for (const QString& l : lines)
+        text += l + QLatin1String("\r\n");
+    // The component refuses new parameters while connected.
+    db.setHandle(nullptr);
+    db.setParamsText(text);
+    db.setHandle(handle);
+
+    bool ok = false;
+    int language = db.Params().Values(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);
+    if (!ok)
+        language = 1;
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(language);
+}
+
+void SetLocalClock(std::function<QDateTime()> clock) { localClock() = std::move(clock); }
+
+bool ClocksAgree(const QDateTime& server, const QDateTime& local) {
+    // Compared in whole milliseconds, so that exactly three hours passes
+    // whatever the binary rounding of day fractions would make of it.
+    constexpr qint64 tolerance = 3LL * 60 * 60 * 1000;
+    return std::llabs(server.msecsTo(local)) <= tolerance;
+}
+
+void ExFRTabelaPrecoMultiplas(bool modal) {
+    if (!modal)
+        return;  // no clock check for the modeless window
+    const QDateTime server = DataHoraServidor();
+    const QDateTime local = localClock() ? localClock()() : QDateTime::currentDateTime();
+    if (!ClocksAgree(server, local)) {
+        Dialogs().message(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                          MessageKind::Warning, Button::Ok);
+        return;
+    }
+    // The report window is not part of this build yet: until it is, the
+    // export ends after the clock check.
+}
+
+} // namespace vorna::library

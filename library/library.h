@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/db/connection.h"
+
+#include <QDateTime>
+#include <functional>
+
+namespace vorna {
+class TF_Espelho_Nota_Saida;
+}
+
+// The library's life from load to unload, behind the exported functions.
+namespace vorna::library {
+
+// Load-time construction: the service contracts, the application object,
+// the shared windows and the data module; the short date format. Nothing is
+// shown and the database is not touched.
+void Load();
+// What unloading frees: the application object and all it still owns.
+void Unload();
+bool Loaded();
+
+// Adopts the host's database handle, parameters and language.
+void DBSync(TDbHandle handle);
+// Frees the shared objects; a second call does nothing.
+void LibExit();
+
+// The multiple price tables report.
+void ExFRTabelaPrecoMultiplas(bool modal);
+
+// The local clock the report's clock check compares with the server's
+// (tests put a fixed one here); empty restores the real clock.
+void SetLocalClock(std::function<QDateTime()> clock);
+// True when the two clocks are at most three hours apart, bounds included.
+bool ClocksAgree(const QDateTime& server, const QDateTime& local);
+
+} // namespace vorna::library
