@@ -5,7 +5,7 @@ namespace vorna::soap::test {
 int Child::destroyed = 0;
 
 namespace {
-const char* const kCorMembers[] = {"Azul", "Verde", "Poupan\xc3\xa7" "a"};
+const char* const kCorMembers[] = {"Azul", "Verde", "Poupança"};
 
 const MemberInfo kChildMembers[] = {
     {"Codigo", TypeRef{Kind::Int}, Occurs::Opt},
