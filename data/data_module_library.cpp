@@ -86,15 +86,13 @@ QStringList TDataModule_Library::BuiltInParams() {
             QStringLiteral("DEFAULT COMPANY=1")};
 }
 
-QString TDataModule_Library::TranslationFile() {
-    return ProgramFolder() + QLatin1Char('/') + QStringLiteral("traducaodevexpress.ini");
-}
-
-void TDataModule_Library::DataModuleCreate() {
+bool TDataModule_Library::LoadTranslations(const QString& folder) {
     // The second language the file defines; the controls keep their own
     // texts when there is no file.
-    cxLocalizer->ActivateFromFile(TranslationFile(), 1);
+    return cxLocalizer->ActivateFromFile(folder + QStringLiteral("/traducaodevexpress.ini"), 1);
 }
+
+void TDataModule_Library::DataModuleCreate() { LoadTranslations(ProgramFolder()); }
 
 void TDataModule_Library::Database1AfterConnect(TDatabase& db) {
     const QString password = Setting(QStringLiteral("ROLE PASSWORD"));

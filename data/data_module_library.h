@@ -29,8 +29,9 @@ public:
 
     // The parameter list a connection opened before the first handoff uses.
     static QStringList BuiltInParams();
-    // Where the control translations are looked for.
-    static QString TranslationFile();
+    // Loads "traducaodevexpress.ini" from `folder` into the localizer when it
+    // is there (selecting its second language); false when there is none.
+    bool LoadTranslations(const QString& folder);
 
 private:
     void DataModuleCreate();

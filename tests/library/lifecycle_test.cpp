@@ -1,0 +1,109 @@
+#include "data/data_services.h"
+#include "library_fixture.h"
+#include "platform/app/application.h"
+#include "platform/app/scripted_dialogs.h"
+#include "platform/core/format_settings.h"
+#include "platform/db/database_error.h"
+
+#include <QProcess>
+
+using namespace vorna;
+using vorna::test::LibraryTest;
+
+using LifecycleTest = LibraryTest;
+
+TEST_F(LifecycleTest, LoadBuildsTheDataModuleAndLibExitTwiceIsHarmless) {
+    ASSERT_NE(DataModule_Library, nullptr);
+    EXPECT_EQ(database1().DatabaseName(), QStringLiteral("Data_Base"));
+    EXPECT_EQ(database1().DriverName(), QStringLiteral("ORACLE"));
+    EXPECT_FALSE(database1().LoginPrompt());
+    EXPECT_FALSE(database1().Connected());
+    EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    library::LibExit();
+    EXPECT_EQ(DataModule_Library, nullptr);
+    library::LibExit();
+    EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_TRUE(library::Loaded());
+}
+
+namespace {
+
+class ClockTest : public LibraryTest {
+protected:
+    ClockTest() {
+        library::DBSync(handle());
+        dialogs.setOnUnexpected([](const QString& d) { ADD_FAILURE() << d.toStdString(); });
+    }
+    // Runs the export with the local clock `offsetMs` away from the server's.
+    void runWithOffset(qint64 offsetMs) {
+        library::SetLocalClock([offsetMs] { return DataHoraServidor().addMSecs(offsetMs); });
+        library::ExFRTabelaPrecoMultiplas(true);
+    }
+    ScriptedDialogs dialogs;
+    ScopedDialogs scope{dialogs};
+};
+
+constexpr qint64 kHour = 60 * 60 * 1000;
+
+} // namespace
+
+TEST_F(ClockTest, ThreeHoursEitherWayStillAgree) {
+    runWithOffset(3 * kHour);
+    runWithOffset(-3 * kHour);
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+TEST_F(ClockTest, ThreeHoursAndOneSecondShowTheWarning) {
+    for (qint64 offset : {3 * kHour + 1000, -(3 * kHour + 1000)}) {
+        dialogs.expectMessage(Button::Ok);
+        runWithOffset(offset);
+    }
+    ASSERT_EQ(dialogs.calls().size(), 2);
+    for (const auto& call : dialogs.calls()) {
+        EXPECT_EQ(call.text, QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        EXPECT_EQ(call.kind, MessageKind::Warning);
+        EXPECT_EQ(call.buttons, Buttons(Button::Ok));
+    }
+}
+
+TEST_F(ClockTest, ModelessRunsNoQueryAndNoCheck) {
+    library::SetLocalClock([] { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); });
+    test::TraceRecorder trace;
+    library::ExFRTabelaPrecoMultiplas(false);
+    EXPECT_TRUE(trace.events.empty());
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+TEST(ClocksAgree, BoundsAreIncluded) {
+    const QDateTime server(QDate(2026, 12, 16), QTime(10, 0, 0, 123));
+    EXPECT_TRUE(library::ClocksAgree(server, server.addSecs(3 * 3600)));
+    EXPECT_TRUE(library::ClocksAgree(server, server.addSecs(-3 * 3600)));
+    EXPECT_FALSE(library::ClocksAgree(server, server.addMSecs(3 * kHour + 1)));
+    EXPECT_FALSE(library::ClocksAgree(server, server.addSecs(-3 * 3600 - 1)));
+}
+
+TEST_F(LifecycleTest, ReportBeforeDBSyncFailsWithTheDatabaseError) {
+    // The built-in parameter list names no server, so the data module's own
+    // connection attempt fails and the error reaches the caller.
+    try {
+        library::ExFRTabelaPrecoMultiplas(true);
+        FAIL() << "expected a database error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("SERVER NAME"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(database1().Connected());
+}
+
+TEST(Module, ExportsExactlyTheHostInterface) {
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VORNA_MODULE_PATH)});
+    ASSERT_TRUE(nm.waitForFinished(30000));
+    QStringList names;
+    for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        names << line.section(QLatin1Char(' '), -1);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"DBSync", "Ex_F_RTabelaPrecoMultiplas", "LibExit",
+                                  "ex_impressao_nota_espelho_darnwick", "ex_impressao_nota_espelho_quemora",
+                                  "ex_impressao_nota_espelho_solmera", "ex_impressao_nota_espelho_vessopalta",
+                                  "ex_impressaonotaespelhotenio"}));
+}
