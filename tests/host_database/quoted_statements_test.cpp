@@ -140,6 +140,8 @@ TEST_F(QuotedStatements, SingleValueLookupsOfThePriceTableReport)
     const Case cases[] = {
         {"vorna_ven.tabela_preco", "descricao", "numero_tabela", "2",
          "tipo_preco = 'UN' and codigo_empresa = 1", QStringLiteral("ATACADO AÇOUGUES")},
+        {"vorna_ven.tabela_preco", "descricao", "numero_tabela", " 2 ",  // typed with blanks
+         "tipo_preco = 'UN' and codigo_empresa = 1", QStringLiteral("ATACADO AÇOUGUES")},
         {"vorna_ven.tabela_preco", "descricao", "numero_tabela", "3",
          "tipo_preco = 'UN' and codigo_empresa = 1", QVariant()},  // the fiscal list is not 'UN'
         {"vorna_ven.tabela_preco", "descricao", "numero_tabela", "1",
