@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <Qt>
+
+class QWidget;
+
+namespace vorna::test {
+
+// Sends a keystroke to the widget that has the focus (or to `target`), the
+// way the window system delivers it: through the application's filters.
+void pressKey(int key, const QString& text = QString(), Qt::KeyboardModifiers mods = Qt::NoModifier,
+              QWidget* target = nullptr);
+// Types each character of `text` into the focused widget.
+void typeText(const QString& text);
+// Clicks the widget at `pos` with the left button, giving it the focus first
+// when its policy takes focus by clicking.
+void click(QWidget* widget, const QPoint& pos);
+
+// Shows a top-level window and makes it the active one, so that focus works.
+void showActive(QWidget* window);
+
+// Saves what the window looks like into $VORNA_TEST_OUTPUT/<name>.png, so
+// anyone can look at what a user sees. Does nothing when the variable is not set.
+void saveSnapshot(QWidget* window, const QString& name);
+
+} // namespace vorna::test
