@@ -1,11 +1,21 @@
 #include "library/mirror_exports.h"
 
 #include "platform/core/exception.h"
+#include "printing/invoice_mirror/mirror_layouts.h"
 
 namespace vorna::library {
 
 void PrintMirror(MirrorLayout layout, TF_Espelho_Nota_Saida** form) {
-    (void)form;
+    switch (layout) {
+    case MirrorLayout::Quemora:
+        ImprimeEspelhoQuemora(form);
+        return;
+    case MirrorLayout::Vessopalta:
+    case MirrorLayout::Tenio:
+    case MirrorLayout::Darnwick:
+    case MirrorLayout::Solmera:
+        break;
+    }
     static const char* const names[] = {"quemora", "vessopalta", "tenio", "darnwick", "solmera"};
     // Printing arrives layout by layout; a host calling one that is not in
     // this build gets a clear error rather than a blank job.

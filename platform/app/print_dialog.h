@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/app/dialogs.h"
+#include "platform/core/platform_export.h"
+
+#include <QObject>
+#include <QPrinter>
+#include <memory>
+
+namespace vorna {
+
+// The print dialog component: Execute asks through Dialogs() (so a test or a
+// host without a user can answer it) and keeps the choice in its printer.
+class VORNA_PLATFORM_API TPrintDialog : public QObject {
+public:
+    explicit TPrintDialog(QObject* owner = nullptr);
+    ~TPrintDialog() override;
+
+    // Caption and page range offered; the caption is the dialog's own when
+    // empty.
+    PrintRequest& Options() { return request_; }
+    const PrintRequest& Options() const { return request_; }
+
+    // Shows the dialog; true when the user chose to print.
+    bool Execute();
+
+    // The printer as the user left it (name, pages, copies). Made on first
+    // use, since a printer needs the Qt application to exist.
+    QPrinter& Printer();
+    int Copies() { return Printer().copyCount(); }
+    int FromPage() { return Printer().fromPage(); }
+    int ToPage() { return Printer().toPage(); }
+
+private:
+    PrintRequest request_;
+    std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace vorna
