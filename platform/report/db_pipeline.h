@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/core/platform_export.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace vorna {
+
+class TField;
+class TQuery;
+
+// The report's view of its data: a cursor over the rows of a query. The
+// report walks it from the first row to the end, one detail band a row.
+class VORNA_PLATFORM_API TppDBPipeline {
+public:
+    explicit TppDBPipeline(TQuery* dataSet = nullptr, QString userName = QString());
+
+    TQuery* DataSet() const { return dataSet_; }
+    void setDataSet(TQuery* dataSet) { dataSet_ = dataSet; }
+    const QString& UserName() const { return userName_; }
+
+    // Opens the query when it is closed, and goes to its first row.
+    void First();
+    void Next();
+    bool Eof() const;
+    // The field on the current row; throws vorna::Exception naming the
+    // pipeline and the field when the query has no such column.
+    TField& FieldByName(const QString& name) const;
+
+private:
+    TQuery& dataSet() const;
+
+    TQuery* dataSet_;
+    QString userName_;
+};
+
+} // namespace vorna

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/core/platform_export.h"
+#include "platform/report/report_band.h"
+#include "platform/report/report_page.h"
+
+#include <QDateTime>
+#include <QMarginsF>
+#include <QObject>
+#include <QPageLayout>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPrinter;
+
+namespace vorna {
+
+class TppDBPipeline;
+class TppViewer;
+
+// Paper, margins and printer of a report, in millimetres. PaperWidth and
+// PaperHeight are the page as it stands in the layout (landscape: the long
+// side across).
+struct VORNA_PLATFORM_API TppPrinterSetup {
+    int PaperSize = 9;  // Windows paper number: 1 Letter, 5 Legal, 8 A3, 9 A4, 11 A5; others custom
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+    double PaperWidth = 210.0;
+    double PaperHeight = 297.0;
+    double MarginTop = 6.35;
+    double MarginBottom = 6.35;
+    double MarginLeft = 6.35;
+    double MarginRight = 6.35;
+    QString PrinterName = QStringLiteral("Default");  // "Default": the system's default printer
+    QString BinName = QStringLiteral("Default");
+    QString DocumentName = QStringLiteral("Report");
+    bool Duplex = false;
+
+    double PrintableWidth() const { return PaperWidth - MarginLeft - MarginRight; }
+    double PrintableHeight() const { return PaperHeight - MarginTop - MarginBottom; }
+};
+
+enum class TppDeviceType { Screen, Printer, PDFFile };
+
+// A banded report: a page setup, four bands, a data pipeline and the output
+// devices. Print() runs the before-print event, generates the pages and
+// sends them to the chosen device: the attached viewer, a printer (after
+// the print dialog with its page range, when ShowPrintDialog is on) or a
+// PDF file named by TextFileName (never a dialog). Generating reports its
+// progress through statusChanged, which the viewer shows.
+class VORNA_PLATFORM_API TppReport : public QObject {
+    Q_OBJECT
+public:
+    explicit TppReport(QObject* owner = nullptr);
+    ~TppReport() override;
+
+    TppPrinterSetup PrinterSetup;
+    TppDeviceType DeviceType = TppDeviceType::Screen;
+    QString TextFileName;       // the PDF file of the PDFFile device
+    bool ShowPrintDialog = true;
+    // Runs before every Print() and PrintToDevices(), before any page is
+    // generated; what it throws stops the report.
+    std::function<void()> BeforePrint;
+
+    TppDBPipeline* DataPipeline() const { return pipeline_; }
+    void setDataPipeline(TppDBPipeline* pipeline) { pipeline_ = pipeline; }
+
+    // The bands, created on first use.
+    TppBand& Header() { return band(TppBandType::btHeader); }
+    TppBand& Detail() { return band(TppBandType::btDetail); }
+    TppBand& Footer() { return band(TppBandType::btFooter); }
+    TppBand& Summary() { return band(TppBandType::btSummary); }
+    TppBand* FindBand(TppBandType type) const;
+
+    // Sends the report to DeviceType. Returns false only when the user
+    // cancelled the print dialog. Throws vorna::Exception when the device
+    // cannot be used (no viewer for Screen, no file name or an unwritable
+    // file for PDFFile, a printer that cannot be opened).
+    bool Print();
+    // Runs the before-print event and generates the pages into the
+    // attached viewer.
+    void PrintToDevices();
+    // Prints the pages already generated (generating them first when there
+    // are none) on a printer, with the print dialog when asked.
+    bool PrintToPrinter(bool showDialog);
+
+    // The pages of the last generation.
+    const std::vector<TppPage>& Pages() const { return pages_; }
+    int PageCount() const { return static_cast<int>(pages_.size()); }
+    QString Status() const { return status_; }
+
+    // The viewer that is the report's screen device (set by the viewer).
+    TppViewer* Viewer() const;
+
+signals:
+    void statusChanged(const QString& status);
+    // A new set of pages has been generated.
+    void pagesGenerated();
+    // A page went to a printer or a PDF file.
+    void endPage(int absolutePageNo);
+
+private:
+    friend class TppViewer;
+    TppBand& band(TppBandType type);
+    void setStatus(const QString& status);
+    void generate();
+    void configure(QPagedPaintDevice& device) const;
+    void render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target);
+    void printToFile();
+
+    TppDBPipeline* pipeline_ = nullptr;
+    std::vector<std::unique_ptr<TppBand>> bands_;
+    std::vector<TppPage> pages_;
+    QString status_;
+    QPointer<TppViewer> viewer_;
+};
+
+} // namespace vorna

@@ -1,0 +1,194 @@
+#include "platform/report/report_viewer.h"
+
+#include "platform/report/report.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+
+namespace vorna {
+
+class TppViewer::PageWidget : public QWidget {
+public:
+    explicit PageWidget(TppViewer& viewer) : viewer_(viewer)
+    {
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, pal.color(QPalette::Dark));
+        setPalette(pal);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const TppPage* page = viewer_.currentPage();
+        if (!page)
+            return;
+        const double s = viewer_.PixelsPerMm();
+        QPainter painter(this);
+        const QRectF paper(kGap, kGap, page->paperSize.width() * s, page->paperSize.height() * s);
+        painter.fillRect(paper.translated(3, 3), palette().color(QPalette::Shadow));
+        painter.fillRect(paper, palette().color(QPalette::Base));
+        painter.translate(paper.topLeft());
+        PaintPage(*page, painter, s);
+    }
+
+private:
+    TppViewer& viewer_;
+};
+
+TppViewer::TppViewer(QWidget* parent) : QScrollArea(parent), pageWidget_(new PageWidget(*this))
+{
+    setWidget(pageWidget_);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setBackgroundRole(QPalette::Dark);
+    verticalScrollBar()->setSingleStep(20);
+    horizontalScrollBar()->setSingleStep(20);
+    relayout();
+}
+
+TppViewer::~TppViewer()
+{
+    if (report_ && report_->viewer_ == this)
+        report_->viewer_ = nullptr;
+}
+
+void TppViewer::setReport(TppReport* report)
+{
+    if (report_) {
+        disconnect(statusConnection_);
+        disconnect(pagesConnection_);
+        if (report_->viewer_ == this)
+            report_->viewer_ = nullptr;
+    }
+    report_ = report;
+    page_ = 0;
+    if (report_) {
+        report_->viewer_ = this;
+        statusConnection_ = connect(report_, &TppReport::statusChanged, this, &TppViewer::setStatus);
+        pagesConnection_ = connect(report_, &TppReport::pagesGenerated, this, &TppViewer::pagesGenerated);
+    }
+    relayout();
+}
+
+void TppViewer::GenerateReport()
+{
+    if (report_)
+        report_->PrintToDevices();
+}
+
+void TppViewer::pagesGenerated()
+{
+    page_ = 0;
+    GotoPage(1);
+}
+
+const TppPage* TppViewer::currentPage() const
+{
+    if (!report_ || page_ < 1 || page_ > report_->PageCount())
+        return nullptr;
+    return &report_->Pages().at(page_ - 1);
+}
+
+int TppViewer::PageCount() const
+{
+    return report_ ? report_->PageCount() : 0;
+}
+
+void TppViewer::FirstPage() { GotoPage(1); }
+void TppViewer::PriorPage() { GotoPage(page_ - 1); }
+void TppViewer::NextPage() { GotoPage(page_ + 1); }
+void TppViewer::LastPage() { GotoPage(PageCount()); }
+
+void TppViewer::GotoPage(int absolutePageNo)
+{
+    const int count = PageCount();
+    if (count == 0)
+        return;
+    const int target = std::clamp(absolutePageNo, 1, count);
+    if (target == page_)
+        return;
+    page_ = target;
+    setStatus(QStringLiteral("Página %1 de %2").arg(page_).arg(count));
+    relayout();
+    pageWidget_->update();
+    emit pageChanged();
+}
+
+void TppViewer::setStatus(const QString& status)
+{
+    status_ = status;
+    emit statusChanged();
+}
+
+void TppViewer::setZoomSetting(TppZoomSetting zoom)
+{
+    zoom_ = zoom;
+    relayout();
+}
+
+void TppViewer::setZoomPercentage(int percent)
+{
+    percent_ = std::max(1, percent);
+    zoom_ = TppZoomSetting::zsPercentage;
+    relayout();
+}
+
+double TppViewer::PixelsPerMm() const
+{
+    const double real = logicalDpiX() / 25.4;
+    const TppPage* page = currentPage();
+    const QSizeF paper = page ? page->paperSize
+                              : (report_ ? QSizeF(report_->PrinterSetup.PaperWidth, report_->PrinterSetup.PaperHeight)
+                                         : QSizeF(210, 297));
+    // The room inside the scroll box, without the vertical bar when fitting
+    // to width, so that fitting does not itself bring up a horizontal bar.
+    const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const double roomW = viewport()->width() - bar - 2 * kGap;
+    const double roomH = viewport()->height() - 2 * kGap;
+    switch (zoom_) {
+    case TppZoomSetting::zsPageWidth:
+        return std::max(0.05, roomW / paper.width());
+    case TppZoomSetting::zsWholePage:
+        return std::max(0.05, std::min(roomW / paper.width(), roomH / paper.height()));
+    case TppZoomSetting::zsPercentage:
+        return real * percent_ / 100.0;
+    }
+    return real;
+}
+
+double TppViewer::ZoomPercentage() const
+{
+    return PixelsPerMm() / (logicalDpiX() / 25.4) * 100.0;
+}
+
+void TppViewer::relayout()
+{
+    const TppPage* page = currentPage();
+    QSize size(0, 0);
+    if (page) {
+        const double s = PixelsPerMm();
+        size = QSize(static_cast<int>(std::ceil(page->paperSize.width() * s)) + 2 * kGap,
+                     static_cast<int>(std::ceil(page->paperSize.height() * s)) + 2 * kGap);
+    }
+    pageWidget_->resize(size);
+    pageWidget_->update();
+}
+
+void TppViewer::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    if (zoom_ != TppZoomSetting::zsPercentage)
+        relayout();
+}
+
+bool TppViewer::Print()
+{
+    return report_ ? report_->PrintToPrinter(true) : false;
+}
+
+} // namespace vorna

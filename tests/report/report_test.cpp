@@ -1,0 +1,391 @@
+#include "platform/app/scripted_dialogs.h"
+#include "platform/core/exception.h"
+#include "platform/report/db_pipeline.h"
+#include "platform/report/report.h"
+#include "report_fixture.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace vorna {
+namespace {
+
+using test::pageTexts;
+using test::textsEqual;
+
+// A4 portrait, 10 mm margins: 277 mm to print on; a 20 mm header and an
+// 8 mm footer leave 249 mm, so 49 detail bands of 5 mm a page.
+constexpr int kRowsPerPage = 49;
+
+class ProductReport {
+public:
+    explicit ProductReport(TQuery& query) : pipeline(&query, QStringLiteral("DBPipeline1"))
+    {
+        TppPrinterSetup& page = report.PrinterSetup;
+        page.PaperWidth = 210.0;
+        page.PaperHeight = 297.0;
+        page.MarginTop = page.MarginBottom = page.MarginLeft = page.MarginRight = 10.0;
+        report.setDataPipeline(&pipeline);
+
+        TppBand& header = report.Header();
+        header.Height = 20.0;
+        auto& title = header.Add<TppLabel>(QStringLiteral("titulo"));
+        title.Caption = QStringLiteral("Relatório de Teste");
+        title.Font = ReportFont(14, true);
+        title.setBounds(0, 2, 190, 7);
+        auto& rule = header.Add<TppLine>();
+        rule.setBounds(0, 19, 190, 1);
+
+        TppBand& detail = report.Detail();
+        detail.Height = 5.0;
+        auto& code = detail.Add<TppDBText>();
+        code.DataField = QStringLiteral("CODIGO");
+        code.Alignment = TppTextAlignment::taRightJustified;
+        code.Font = ReportFont(8);
+        code.setBounds(0, 0.5, 12, 4);
+        auto& name = detail.Add<TppDBText>();
+        name.DataField = QStringLiteral("DESCRICAO");
+        name.Font = ReportFont(8);
+        name.setBounds(15, 0.5, 60, 4);
+        price = &detail.Add<TppDBText>();
+        price->DataField = QStringLiteral("PRECO");
+        price->DisplayFormat = QStringLiteral("#,0.0000;-#,0.0000");
+        price->Alignment = TppTextAlignment::taRightJustified;
+        price->Font = ReportFont(8);
+        price->setBounds(80, 0.5, 30, 4);
+        auto& rule2 = detail.Add<TppLine>();
+        rule2.Position = TppLinePosition::lpLeft;
+        rule2.ParentHeight = true;
+        rule2.setBounds(78, 0, 1, 5);
+
+        TppBand& footer = report.Footer();
+        footer.Height = 8.0;
+        auto& word = footer.Add<TppLabel>();
+        word.Caption = QStringLiteral("Pagina");
+        word.setBounds(150, 2, 20, 5);
+        auto& number = footer.Add<TppSystemVariable>(QStringLiteral("pagina"));
+        number.VarType = TppVarType::vtPageNo;
+        number.Alignment = TppTextAlignment::taRightJustified;
+        number.setBounds(170, 2, 20, 5);
+
+        TppBand& summary = report.Summary();
+        summary.Height = 6.0;
+        auto& end = summary.Add<TppLabel>();
+        end.Caption = QStringLiteral("Fim do relatório");
+        end.setBounds(0, 1, 60, 5);
+    }
+
+    TppDBPipeline pipeline;
+    TppReport report;
+    TppDBText* price = nullptr;
+};
+
+// The codes printed on a page, in order.
+QStringList codesOn(const TppPage& page)
+{
+    QStringList codes;
+    for (const QString& t : pageTexts(page)) {
+        if (QRegularExpression(QStringLiteral("^\\d+$")).match(t).hasMatch())
+            codes << t;
+    }
+    return codes;
+}
+
+struct PagingCase {
+    int rows;
+    int pages;
+    int rowsOnLastPage;
+};
+
+class ReportPaging : public testing::TestWithParam<PagingCase> {};
+
+TEST_P(ReportPaging, HeaderAndFooterOnEveryPageSummaryAfterTheLastRow)
+{
+    const PagingCase c = GetParam();
+    test::ReportData data(c.rows);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    r.report.PrintToDevices();
+
+    ASSERT_EQ(r.report.PageCount(), c.pages);
+    int next = 1;
+    for (const TppPage& page : r.report.Pages()) {
+        SCOPED_TRACE(page.absolutePageNo);
+        EXPECT_EQ(textsEqual(page, QStringLiteral("Relatório de Teste")).size(), 1u);
+        const auto number = textsEqual(page, QStringLiteral("Pagina"));
+        ASSERT_EQ(number.size(), 1u);
+        // The footer sits on the bottom margin: 297 - 10 - 8 + 2.
+        EXPECT_NEAR(number.front().rect.top(), 281.0, 1e-6);
+        QStringList expected;
+        const int rowsHere = page.absolutePageNo == c.pages ? c.rowsOnLastPage : kRowsPerPage;
+        for (int i = 0; i < rowsHere; ++i)
+            expected << QString::number(next++);
+        // The page number is the footer's last text.
+        QStringList codes = codesOn(page);
+        ASSERT_FALSE(codes.isEmpty());
+        EXPECT_EQ(codes.takeLast(), QString::number(page.absolutePageNo));
+        EXPECT_EQ(codes, expected);
+        const bool last = page.absolutePageNo == c.pages;
+        EXPECT_EQ(textsEqual(page, QStringLiteral("Fim do relatório")).size(), last ? 1u : 0u);
+    }
+    EXPECT_EQ(next, c.rows + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ReportPaging,
+    testing::Values(PagingCase{100, 3, 2},
+                    // Page 2 full to 4 mm of its end: the summary needs a page of its own.
+                    PagingCase{98, 3, 0},
+                    PagingCase{45, 1, 45},
+                    // 49 rows fill the page; the summary goes to the next one.
+                    PagingCase{49, 2, 0},
+                    PagingCase{0, 1, 0}));
+
+TEST(Report, DetailBandsNeverReachTheFooter)
+{
+    test::ReportData data(100);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    r.report.PrintToDevices();
+    for (const TppPage& page : r.report.Pages()) {
+        for (const TppDrawCommand& c : page.commands) {
+            if (const auto* l = std::get_if<TppDrawLine>(&c); l && l->from.x() > 80) {
+                EXPECT_LE(l->to.y(), 279.0 + 1e-6) << "vertical rule on page " << page.absolutePageNo;
+            }
+        }
+    }
+}
+
+TEST(Report, MasksAlignmentAndNullValues)
+{
+    test::ReportData data(7);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    auto& day = r.report.Detail().Add<TppDBText>();
+    day.DataField = QStringLiteral("DATA");
+    day.DisplayFormat = QStringLiteral("dd/mm/yyyy");
+    day.setBounds(120, 0.5, 20, 4);
+    r.report.PrintToDevices();
+
+    const TppPage& page = r.report.Pages().front();
+    // Row 1: 1234.56789; row 2: -2469.13578; row 7: null.
+    const auto first = textsEqual(page, QStringLiteral("1.234,5679"));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first.front().alignment, Qt::AlignRight);
+    EXPECT_EQ(first.front().rect, QRectF(90, 30.5, 30, 4));
+    EXPECT_EQ(textsEqual(page, QStringLiteral("-2.469,1358")).size(), 1u);
+    EXPECT_EQ(textsEqual(page, QStringLiteral("02/03/2026")).size(), 1u);
+    // Seven rows, six prices: the null one prints nothing.
+    int prices = 0;
+    for (const TppDrawCommand& c : page.commands) {
+        if (const auto* t = std::get_if<TppDrawText>(&c); t && t->rect.left() == 90)
+            ++prices;
+    }
+    EXPECT_EQ(prices, 6);
+}
+
+// Where ink is in the rows [top, bottom) of an image: first and last column.
+std::pair<int, int> inkColumns(const QImage& image, int top, int bottom)
+{
+    int left = image.width();
+    int right = -1;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+    }
+    return {left, right};
+}
+
+TEST(Report, TextLandsWhereItsAlignmentSays)
+{
+    TppReport report;
+    report.PrinterSetup.MarginLeft = 0;
+    report.PrinterSetup.MarginTop = 0;
+    report.Header().Height = 40;
+    const std::pair<TppTextAlignment, double> rows[] = {
+        {TppTextAlignment::taLeftJustified, 0},
+        {TppTextAlignment::taCentered, 10},
+        {TppTextAlignment::taRightJustified, 20},
+    };
+    for (const auto& [alignment, top] : rows) {
+        auto& label = report.Header().Add<TppLabel>();
+        label.Caption = QStringLiteral("Alinhamento 123");
+        label.Font = ReportFont(12);
+        label.Alignment = alignment;
+        label.setBounds(50, top, 80, 6);
+    }
+    report.PrintToDevices();
+    const QImage image = test::renderPage(report.Pages().front(), 10.0);
+    test::savePicture(image, QStringLiteral("report_alignment.png"));
+
+    const auto [l0, r0] = inkColumns(image, 0, 60);
+    const auto [l1, r1] = inkColumns(image, 100, 160);
+    const auto [l2, r2] = inkColumns(image, 200, 260);
+    const int width = r0 - l0;
+    ASSERT_GT(width, 100);  // about 33 mm of 12 pt text
+    EXPECT_NEAR(l0, 500, 6);
+    EXPECT_NEAR((l1 + r1) / 2.0, 900, 6);
+    EXPECT_NEAR(r2, 1300, 6);
+    // The same text, the same width, wherever it is aligned.
+    EXPECT_NEAR(r1 - l1, width, 3);
+    EXPECT_NEAR(r2 - l2, width, 3);
+}
+
+TEST(Report, BeforePrintRunsBeforeThePagesAreMadeAndCanStopThem)
+{
+    test::ReportData data(3);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    auto* title = static_cast<TppLabel*>(r.report.Header().FindObject(QStringLiteral("titulo")));
+    r.report.BeforePrint = [&] { title->Caption = QStringLiteral("Empresa Alfa"); };
+    r.report.PrintToDevices();
+    EXPECT_EQ(textsEqual(r.report.Pages().front(), QStringLiteral("Empresa Alfa")).size(), 1u);
+
+    r.report.BeforePrint = [] { throw Exception(QStringLiteral("sem logotipo")); };
+    r.report.PrinterSetup.MarginTop = 1;  // would change the pages if they were made
+    EXPECT_THROW(r.report.PrintToDevices(), Exception);
+    EXPECT_EQ(textsEqual(r.report.Pages().front(), QStringLiteral("Empresa Alfa")).front().rect.top(), 12.0);
+}
+
+TEST(Report, ReportsProgressInItsStatus)
+{
+    test::ReportData data(100);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    QStringList statuses;
+    QObject::connect(&r.report, &TppReport::statusChanged, [&](const QString& s) { statuses << s; });
+    r.report.PrintToDevices();
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Calculando página 1"), QStringLiteral("Calculando página 2"),
+                                     QStringLiteral("Calculando página 3"), QStringLiteral("Página 1 de 3")}));
+}
+
+TEST(Report, SystemVariablesFormatThePrintDate)
+{
+    TppSystemVariable when;
+    when.VarType = TppVarType::vtPrintDateTime;
+    when.DisplayFormat = QStringLiteral("dd/mm/yyyy h:nn");
+    TppPrintContext context;
+    context.printDateTime = QDateTime(QDate(2026, 3, 5), QTime(9, 7, 30));
+    EXPECT_EQ(when.Text(context), QStringLiteral("05/03/2026 9:07"));
+    context.printDateTime = QDateTime(QDate(2026, 12, 31), QTime(23, 59));
+    EXPECT_EQ(when.Text(context), QStringLiteral("31/12/2026 23:59"));
+}
+
+TEST(Report, UnknownFieldNamesThePipelineAndTheField)
+{
+    test::ReportData data(3);
+    auto query = data.query(QStringLiteral("select * from produto"));
+    ProductReport r(*query);
+    r.price->DataField = QStringLiteral("PRECO_TABELA_09");
+    try {
+        r.report.PrintToDevices();
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("DBPipeline1: field 'PRECO_TABELA_09' not found"));
+    }
+}
+
+// ---- output devices ----
+
+class ReportOutput : public testing::Test {
+protected:
+    ReportOutput() : query(data.query(QStringLiteral("select * from produto order by codigo"))), r(*query)
+    {
+        r.report.PrinterSetup.Orientation = QPageLayout::Landscape;
+        r.report.PrinterSetup.PaperWidth = 297.0;
+        r.report.PrinterSetup.PaperHeight = 210.0;
+        QObject::connect(&r.report, &TppReport::endPage, [this](int no) { printed << no; });
+    }
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    test::ReportData data{100};
+    std::unique_ptr<TQuery> query;
+    ProductReport r;
+    ScriptedDialogs dialogs;  // any dialog not expected fails the test
+    ScopedDialogs scope{dialogs};
+    QList<int> printed;
+};
+
+TEST_F(ReportOutput, PdfFileByNameWithoutADialog)
+{
+    const QString path = file(QStringLiteral("relatorio.pdf"));
+    r.report.DeviceType = TppDeviceType::PDFFile;
+    r.report.TextFileName = path;
+    ASSERT_TRUE(r.report.Print());
+
+    // Landscape: 210 - 20 - 28 = 162 mm for details, 32 bands a page.
+    EXPECT_EQ(r.report.PageCount(), 4);
+    EXPECT_EQ(test::pdfPageCount(path), 4);
+    EXPECT_EQ(printed, (QList<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([\\d.]+) ([\\d.]+)\\]")).match(QString::fromLatin1(bytes));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_NEAR(box.captured(1).toDouble(), 841.9, 0.5);  // A4 across, in points
+    EXPECT_NEAR(box.captured(2).toDouble(), 595.3, 0.5);
+}
+
+TEST_F(ReportOutput, PdfFileThatCannotBeWrittenIsAnError)
+{
+    r.report.DeviceType = TppDeviceType::PDFFile;
+    r.report.TextFileName = file(QStringLiteral("no/such/folder/relatorio.pdf"));
+    EXPECT_THROW(r.report.Print(), Exception);
+    r.report.TextFileName.clear();
+    EXPECT_THROW(r.report.Print(), Exception);
+    EXPECT_TRUE(printed.isEmpty());
+}
+
+TEST_F(ReportOutput, PrinterWithThePrintDialogAndAPageRange)
+{
+    const QString path = file(QStringLiteral("impressora.pdf"));
+    dialogs.expectPrint({true, 2, 3, 1, path});
+    r.report.DeviceType = TppDeviceType::Printer;
+    ASSERT_TRUE(r.report.Print());
+
+    ASSERT_EQ(dialogs.calls().size(), 1);
+    const PrintRequest& asked = dialogs.calls().front().printRequest;
+    EXPECT_TRUE(asked.allowPageRange);
+    EXPECT_EQ(asked.minPage, 1);
+    EXPECT_EQ(asked.maxPage, 4);
+    EXPECT_EQ(printed, (QList<int>{2, 3}));
+    EXPECT_EQ(test::pdfPageCount(path), 2);
+}
+
+TEST_F(ReportOutput, PrinterDialogCancelledPrintsNothing)
+{
+    dialogs.expectPrint({false, 0, 0, 1, file(QStringLiteral("nada.pdf"))});
+    r.report.DeviceType = TppDeviceType::Printer;
+    EXPECT_FALSE(r.report.Print());
+    EXPECT_TRUE(printed.isEmpty());
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("nada.pdf"))));
+}
+
+TEST_F(ReportOutput, PrintDialogWithoutARangePrintsEveryPage)
+{
+    const QString path = file(QStringLiteral("direto.pdf"));
+    dialogs.expectPrint({true, 0, 0, 1, path});
+    r.report.DeviceType = TppDeviceType::Printer;
+    ASSERT_TRUE(r.report.Print());
+    EXPECT_EQ(printed, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(test::pdfPageCount(path), 4);
+}
+
+TEST_F(ReportOutput, ScreenNeedsAViewer)
+{
+    r.report.DeviceType = TppDeviceType::Screen;
+    EXPECT_THROW(r.report.Print(), Exception);
+}
+
+} // namespace
+} // namespace vorna

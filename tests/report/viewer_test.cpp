@@ -1,0 +1,112 @@
+#include "platform/app/scripted_dialogs.h"
+#include "platform/report/db_pipeline.h"
+#include "platform/report/report.h"
+#include "platform/report/report_viewer.h"
+#include "report_fixture.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+namespace vorna {
+namespace {
+
+// A three-page report of big numbered rows in a shown viewer.
+class ViewerTest : public testing::Test {
+protected:
+    ViewerTest()
+    {
+        report.setDataPipeline(&pipeline);
+        report.Header().Height = 15;
+        auto& title = report.Header().Add<TppLabel>();
+        title.Caption = QStringLiteral("Visualização de teste");
+        title.Font = ReportFont(16, true);
+        title.setBounds(0, 2, 190, 8);
+        report.Detail().Height = 10;
+        auto& code = report.Detail().Add<TppDBText>();
+        code.DataField = QStringLiteral("DESCRICAO");
+        code.Font = ReportFont(12);
+        code.setBounds(0, 1, 100, 6);
+        auto& box = report.Detail().Add<TppShape>();
+        box.Brush = ColorFromTColor(15658734);
+        box.PenWeight = 0;
+        box.setBounds(120, 1, 40, 7);
+        report.BeforePrint = [this] { ++beforePrint; };
+        viewer.resize(900, 700);
+        viewer.setReport(&report);
+        viewer.show();
+        QApplication::processEvents();
+        QObject::connect(&viewer, &TppViewer::pageChanged, [this] { pages << viewer.AbsolutePageNo(); });
+    }
+
+    test::ReportData data{60};
+    std::unique_ptr<TQuery> query = data.query(QStringLiteral("select * from produto order by codigo"));
+    TppDBPipeline pipeline{query.get()};
+    TppReport report;
+    TppViewer viewer;
+    int beforePrint = 0;
+    QList<int> pages;
+};
+
+TEST_F(ViewerTest, GeneratesIntoTheViewerAndTurnsPages)
+{
+    EXPECT_EQ(viewer.AbsolutePageNo(), 0);
+    viewer.GenerateReport();
+    EXPECT_EQ(beforePrint, 1);
+    ASSERT_EQ(viewer.PageCount(), 3);
+    EXPECT_EQ(viewer.AbsolutePageNo(), 1);
+    EXPECT_EQ(viewer.Status(), QStringLiteral("Página 1 de 3"));
+    test::savePicture(viewer, QStringLiteral("viewer_page1.png"));
+
+    viewer.NextPage();
+    viewer.NextPage();
+    viewer.NextPage();  // already on the last page: no change
+    viewer.PriorPage();
+    viewer.LastPage();
+    viewer.FirstPage();
+    viewer.PriorPage();
+    viewer.GotoPage(99);
+    viewer.GotoPage(-4);
+    EXPECT_EQ(pages, (QList<int>{1, 2, 3, 2, 3, 1, 3, 1}));
+    EXPECT_EQ(viewer.Status(), QStringLiteral("Página 1 de 3"));
+}
+
+TEST_F(ViewerTest, ZoomSettings)
+{
+    viewer.GenerateReport();
+    QApplication::processEvents();
+    const QWidget* page = viewer.widget();
+
+    EXPECT_EQ(viewer.ZoomSetting(), TppZoomSetting::zsPageWidth);
+    EXPECT_NEAR(page->width(), viewer.viewport()->width(), 2);
+    EXPECT_GT(viewer.verticalScrollBar()->maximum(), 0);
+
+    viewer.setZoomSetting(TppZoomSetting::zsWholePage);
+    QApplication::processEvents();
+    EXPECT_LE(page->height(), viewer.viewport()->height() + 1);
+    EXPECT_LE(page->width(), viewer.viewport()->width() + 1);
+    test::savePicture(viewer, QStringLiteral("viewer_whole_page.png"));
+
+    viewer.setZoomPercentage(100);
+    EXPECT_DOUBLE_EQ(viewer.PixelsPerMm(), viewer.logicalDpiX() / 25.4);
+    EXPECT_DOUBLE_EQ(viewer.ZoomPercentage(), 100.0);
+    viewer.setZoomPercentage(50);
+    EXPECT_EQ(page->width(), qCeil(210.0 * viewer.logicalDpiX() / 25.4 / 2) + 2 * TppViewer::kGap);
+}
+
+TEST_F(ViewerTest, PrintsThePagesItShowsThroughThePrintDialog)
+{
+    ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("visualizado.pdf"));
+    dialogs.expectPrint({true, 3, 3, 1, path});
+    viewer.GenerateReport();
+    ASSERT_TRUE(viewer.Print());
+    EXPECT_EQ(beforePrint, 1);  // printed what is on screen, not generated again
+    EXPECT_EQ(test::pdfPageCount(path), 1);
+    EXPECT_EQ(dialogs.calls().size(), 1);
+}
+
+} // namespace
+} // namespace vorna
