@@ -1,0 +1,289 @@
+#include "forms/num_edit.h"
+#include "forms/preview.h"
+#include "platform/app/modal_script.h"
+#include "platform/report/db_pipeline.h"
+#include "platform/report/report.h"
+#include "platform/report/report_viewer.h"
+#include "report_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace vorna {
+namespace {
+
+// A report of 300 rows of 8 mm on A4: ten pages, each taller than the
+// window, so the viewer scrolls within a page.
+class PreviewTest : public testing::Test {
+protected:
+    PreviewTest()
+    {
+        report.setDataPipeline(&pipeline);
+        report.Header().Height = 12;
+        auto& title = report.Header().Add<TppLabel>();
+        title.Caption = QStringLiteral("Relatório Múltiplas Tabelas Preço");
+        title.Font = ReportFont(16, true);
+        title.Alignment = TppTextAlignment::taRightJustified;
+        title.setBounds(0, 1, 197, 8);
+        report.Detail().Height = 8;
+        auto& name = report.Detail().Add<TppDBText>();
+        name.DataField = QStringLiteral("DESCRICAO");
+        name.Font = ReportFont(10);
+        name.setBounds(0, 1, 80, 5);
+        auto& price = report.Detail().Add<TppDBText>();
+        price.DataField = QStringLiteral("PRECO");
+        price.DisplayFormat = QStringLiteral("#,0.0000;-#,0.0000");
+        price.Alignment = TppTextAlignment::taRightJustified;
+        price.Font = ReportFont(10);
+        price.setBounds(100, 1, 40, 5);
+        report.Footer().Height = 6;
+        auto& number = report.Footer().Add<TppSystemVariable>();
+        number.Alignment = TppTextAlignment::taRightJustified;
+        number.setBounds(150, 1, 47, 5);
+        report.BeforePrint = [this] { ++generated; };
+        window.resize(1000, 700);
+    }
+
+    // Shows the window as the active one and lets it settle.
+    void showActive()
+    {
+        window.ppViewer1->setReport(&report);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.activateWindow();
+        QApplication::processEvents();
+    }
+
+    QScrollBar& vertical() const { return *window.ppViewer1->verticalScrollBar(); }
+    void selectZoom(const QString& entry)
+    {
+        const int index = window.AdrockComboBox1->findText(entry);
+        ASSERT_GE(index, 0) << entry.toStdString();
+        window.AdrockComboBox1->setCurrentIndex(index);
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(window.NumEdit1, static_cast<Qt::Key>(k), mods);
+    }
+
+    test::ReportData data{300};
+    std::unique_ptr<TQuery> query = data.query(QStringLiteral("select * from produto order by codigo"));
+    TppDBPipeline pipeline{query.get()};
+    TppReport report;
+    TF_Preview window;
+    int generated = 0;
+};
+
+TEST_F(PreviewTest, WindowAsDesigned)
+{
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Visualização"));
+    EXPECT_EQ(window.L_Status->text(), QStringLiteral("..."));
+    EXPECT_TRUE(window.L_Status->font().bold());
+    EXPECT_EQ(window.B_Sair->text(), QStringLiteral("&Sair"));
+    EXPECT_EQ(window.B_Sair->toolTip(), QStringLiteral("Fechar a janela"));
+    EXPECT_EQ(window.B_Imprime->text(), QStringLiteral("&Imprime"));
+    EXPECT_EQ(window.B_Imprime->toolTip(), QStringLiteral("Imprimir o relatório"));
+    EXPECT_EQ(window.B_Sair->height(), 50);
+    const QStringList hints = {window.B_Primeira->toolTip(), window.B_Anterior->toolTip(),
+                               window.B_Proxima->toolTip(), window.B_Ultima->toolTip()};
+    EXPECT_EQ(hints, (QStringList{QStringLiteral("Primeira página"), QStringLiteral("Página anterior"),
+                                  QStringLiteral("Próxima página"), QStringLiteral("Última página")}));
+    EXPECT_EQ(window.NumEdit1->toolTip(), QStringLiteral("Ir para a página ..."));
+    EXPECT_EQ(window.NumEdit1->Value(), 1.0);
+    EXPECT_EQ(window.NumEdit1->Decimals(), 0);
+    EXPECT_EQ(window.NumEdit1->Alignment(), TAlignment::taCenter);
+    EXPECT_TRUE(window.NumEdit1->font().bold());
+    EXPECT_EQ(window.AdrockComboBox1->toolTip(), QStringLiteral("Zoom"));
+    QStringList zoom;
+    for (int i = 0; i < window.AdrockComboBox1->count(); ++i)
+        zoom << window.AdrockComboBox1->itemText(i);
+    EXPECT_EQ(zoom, (QStringList{QStringLiteral("Largura da Página"), QStringLiteral("Página Inteira"),
+                                 QStringLiteral("Tamanho Normal"), QStringLiteral("10%"), QStringLiteral("25%"),
+                                 QStringLiteral("50%"), QStringLiteral("75%"), QStringLiteral("100%"),
+                                 QStringLiteral("150%")}));
+    QStringList menu;
+    for (const QAction* a : window.PopupMenu1->actions())
+        menu << (a->isSeparator() ? QStringLiteral("-") : a->text() + QLatin1Char('|') + a->shortcut().toString());
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("Imprime|Ctrl+P"), QStringLiteral("-"),
+                                 QStringLiteral("Ir para página ...|Ctrl+G"), QStringLiteral("Zoom|Ctrl+Z"),
+                                 QStringLiteral("-"), QStringLiteral("Sair|Esc")}));
+}
+
+TEST_F(PreviewTest, ExecuteGeneratesOncePerShowing)
+{
+    ModalScript script;
+    for (int showing = 1; showing <= 2; ++showing) {
+        script.expect([&, showing](QWidget* shown) {
+            ASSERT_EQ(shown, &window);
+            QApplication::processEvents();
+            EXPECT_TRUE(window.isMaximized());
+            EXPECT_TRUE(window.NumEdit1->hasFocus());
+            EXPECT_TRUE(window.Executed);
+            EXPECT_EQ(generated, showing);
+            EXPECT_EQ(window.AdrockComboBox1->currentIndex(), 0);
+            // Tabbing between the zoom list and the page field, choosing a zoom.
+            for (int i = 0; i < 3; ++i) {
+                window.AdrockComboBox1->setFocus(Qt::TabFocusReason);
+                window.NumEdit1->setFocus(Qt::TabFocusReason);
+            }
+            window.AdrockComboBox1->setFocus(Qt::TabFocusReason);
+            window.AdrockComboBox1->setCurrentIndex(2);
+            EXPECT_TRUE(window.NumEdit1->hasFocus());
+            EXPECT_EQ(generated, showing);
+            EXPECT_EQ(window.L_Status->text(), QStringLiteral("Página 1 de 10"));
+            test::savePicture(window, QStringLiteral("preview_window_%1.png").arg(showing));
+            window.B_Sair->click();
+        });
+        window.Execute(&report);
+        EXPECT_EQ(script.pendingAnswers(), 0);
+    }
+    EXPECT_EQ(generated, 2);
+}
+
+TEST_F(PreviewTest, PageDownAtTheBottomOfPage2ShowsPage3AtItsTop)
+{
+    showActive();
+    ASSERT_EQ(generated, 1);
+    window.ppViewer1->GotoPage(2);
+    ASSERT_GT(vertical().maximum(), 0);
+    vertical().setValue(vertical().maximum());
+    key(Qt::Key_PageDown);
+    EXPECT_EQ(window.ppViewer1->AbsolutePageNo(), 3);
+    EXPECT_EQ(vertical().value(), 0);
+    EXPECT_EQ(window.NumEdit1->Value(), 3.0);
+
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(window.ppViewer1->AbsolutePageNo(), 2);
+    EXPECT_EQ(vertical().value(), vertical().maximum());
+    EXPECT_EQ(window.NumEdit1->Value(), 2.0);
+}
+
+// Start on page 3 at the top, middle or bottom; press a key in the page field.
+enum class At { Top, Middle, Bottom };
+
+struct KeyCase {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    At start;
+    int page;  // expected page
+    At end;
+    int steps = 0;  // for Middle: increments away from the middle (vertical)
+};
+
+class PreviewKeys : public PreviewTest, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PreviewKeys, ScrollOrTurnThePage)
+{
+    const KeyCase& c = GetParam();
+    showActive();
+    window.ppViewer1->GotoPage(3);
+    QScrollBar& v = vertical();
+    const int middle = v.maximum() / 2;
+    ASSERT_GT(middle, 10 * v.singleStep());
+    v.setValue(c.start == At::Top ? 0 : c.start == At::Bottom ? v.maximum() : middle);
+    key(c.key, c.mods);
+    EXPECT_EQ(window.ppViewer1->AbsolutePageNo(), c.page);
+    const int expected = c.end == At::Top ? 0 : c.end == At::Bottom ? v.maximum() : middle + c.steps * v.singleStep();
+    EXPECT_EQ(v.value(), expected);
+    EXPECT_EQ(window.NumEdit1->Value(), c.page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, PreviewKeys,
+    testing::Values(
+        KeyCase{"PageUpAtTheTop", Qt::Key_PageUp, Qt::NoModifier, At::Top, 2, At::Bottom},
+        KeyCase{"PageUpInside", Qt::Key_PageUp, Qt::NoModifier, At::Middle, 3, At::Middle, -10},
+        KeyCase{"PageDownInside", Qt::Key_PageDown, Qt::NoModifier, At::Middle, 3, At::Middle, 10},
+        KeyCase{"PageDownAtTheBottom", Qt::Key_PageDown, Qt::NoModifier, At::Bottom, 4, At::Top},
+        KeyCase{"CtrlEnd", Qt::Key_End, Qt::ControlModifier, At::Middle, 10, At::Middle},
+        KeyCase{"CtrlShiftEnd", Qt::Key_End, Qt::ControlModifier | Qt::ShiftModifier, At::Middle, 3, At::Bottom},
+        KeyCase{"End", Qt::Key_End, Qt::NoModifier, At::Top, 3, At::Bottom},
+        KeyCase{"CtrlHome", Qt::Key_Home, Qt::ControlModifier, At::Middle, 1, At::Middle},
+        KeyCase{"ShiftHome", Qt::Key_Home, Qt::ShiftModifier, At::Bottom, 3, At::Top},
+        KeyCase{"Up", Qt::Key_Up, Qt::NoModifier, At::Middle, 3, At::Middle, -1},
+        KeyCase{"Down", Qt::Key_Down, Qt::NoModifier, At::Middle, 3, At::Middle, 1}),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PreviewTest, LeftAndRightScrollAcross)
+{
+    showActive();
+    selectZoom(QStringLiteral("150%"));
+    QScrollBar& h = *window.ppViewer1->horizontalScrollBar();
+    ASSERT_GT(h.maximum(), 0);
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    EXPECT_EQ(h.value(), 2 * h.singleStep());
+    key(Qt::Key_Left);
+    EXPECT_EQ(h.value(), h.singleStep());
+}
+
+TEST_F(PreviewTest, TamanhoNormalIsOneHundredPercent)
+{
+    showActive();
+    const double real = window.ppViewer1->logicalDpiX() / 25.4;
+    selectZoom(QStringLiteral("Tamanho Normal"));
+    const double normal = window.ppViewer1->PixelsPerMm();
+    const int normalWidth = window.ppViewer1->widget()->width();
+    EXPECT_TRUE(window.NumEdit1->hasFocus());
+    selectZoom(QStringLiteral("50%"));
+    EXPECT_DOUBLE_EQ(window.ppViewer1->PixelsPerMm(), real / 2);
+    selectZoom(QStringLiteral("100%"));
+    EXPECT_DOUBLE_EQ(window.ppViewer1->PixelsPerMm(), normal);
+    EXPECT_DOUBLE_EQ(normal, real);
+    EXPECT_EQ(window.ppViewer1->widget()->width(), normalWidth);
+
+    selectZoom(QStringLiteral("Página Inteira"));
+    EXPECT_EQ(window.ppViewer1->ZoomSetting(), TppZoomSetting::zsWholePage);
+    EXPECT_LE(window.ppViewer1->widget()->height(), window.ppViewer1->viewport()->height() + 1);
+    test::savePicture(window, QStringLiteral("preview_whole_page.png"));
+    selectZoom(QStringLiteral("Largura da Página"));
+    EXPECT_EQ(window.ppViewer1->ZoomSetting(), TppZoomSetting::zsPageWidth);
+}
+
+TEST_F(PreviewTest, TypingAPageNumberGoesThereAndTheFieldFollowsTheViewer)
+{
+    showActive();
+    ASSERT_TRUE(window.NumEdit1->hasFocus());
+    QTest::keyClicks(window.NumEdit1, QStringLiteral("5"));  // the field selects all on entry
+    key(Qt::Key_Return);
+    EXPECT_EQ(window.ppViewer1->AbsolutePageNo(), 5);
+    EXPECT_EQ(window.L_Status->text(), QStringLiteral("Página 5 de 10"));
+    window.B_Proxima->click();
+    EXPECT_EQ(window.NumEdit1->Value(), 6.0);
+    window.B_Primeira->click();
+    EXPECT_EQ(window.NumEdit1->Value(), 1.0);
+    window.B_Ultima->click();
+    EXPECT_EQ(window.NumEdit1->Value(), 10.0);
+    window.B_Anterior->click();
+    EXPECT_EQ(window.NumEdit1->Value(), 9.0);
+
+    // Leaving the field goes to its page too; a page past the end goes to the last.
+    window.NumEdit1->setFocus();
+    window.NumEdit1->selectAll();
+    QTest::keyClicks(window.NumEdit1, QStringLiteral("40"));
+    window.AdrockComboBox1->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(window.ppViewer1->AbsolutePageNo(), 10);
+    EXPECT_EQ(window.NumEdit1->Value(), 10.0);
+    EXPECT_EQ(generated, 1);
+}
+
+TEST_F(PreviewTest, MenuShortcutsMoveTheFocusAndClose)
+{
+    showActive();
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(window.AdrockComboBox1->hasFocus());
+    QTest::keyClick(&window, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_TRUE(window.NumEdit1->hasFocus());
+    QTest::keyClick(window.NumEdit1, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+} // namespace
+} // namespace vorna
