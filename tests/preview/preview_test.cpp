@@ -177,6 +177,11 @@ struct KeyCase {
     int steps = 0;  // for Middle: increments away from the middle (vertical)
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class PreviewKeys : public PreviewTest, public testing::WithParamInterface<KeyCase> {};
 
 TEST_P(PreviewKeys, ScrollOrTurnThePage)

@@ -11,6 +11,11 @@ struct MaskCase {
     const char* expected;
 };
 
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << '"' << c.mask << "\" with " << c.value;
+}
+
 // Brazilian separators: decimal comma, point for thousands.
 class FormatFloatTest : public testing::TestWithParam<MaskCase> {};
 

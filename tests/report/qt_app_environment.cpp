@@ -1,5 +1,6 @@
 #include "platform/app/application.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -9,7 +10,13 @@ namespace {
 // Qt application) for the whole run.
 class AppEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<vorna::TApplication>(); }
+    void SetUp() override
+    {
+        // Numbers and dates are expected with Brazilian separators whatever
+        // the environment the runner passes on.
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        app_ = std::make_unique<vorna::TApplication>();
+    }
     void TearDown() override { app_.reset(); }
 
 private:

@@ -98,6 +98,11 @@ struct PagingCase {
     int rowsOnLastPage;
 };
 
+void PrintTo(const PagingCase& c, std::ostream* os)
+{
+    *os << c.rows << " rows";
+}
+
 class ReportPaging : public testing::TestWithParam<PagingCase> {};
 
 TEST_P(ReportPaging, HeaderAndFooterOnEveryPageSummaryAfterTheLastRow)
