@@ -1,0 +1,299 @@
+#include "forms/custom_db_grid.h"
+
+#include "platform/app/dispatch.h"
+#include "platform/db/query.h"
+#include "platform/db/query_model.h"
+
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace vorna {
+
+namespace {
+
+bool isNumeric(TFieldType type) {
+    return type == TFieldType::ftFloat || type == TFieldType::ftInteger || type == TFieldType::ftSmallint;
+}
+
+bool containsName(const QStringList& names, const QString& name) {
+    return names.contains(name, Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// What the grid adds to the query's own model: numbers aligned right and
+// check-box columns.
+class TGridModel : public QIdentityProxyModel {
+public:
+    explicit TGridModel(QObject* parent) : QIdentityProxyModel(parent) {}
+
+    void setCheckColumns(QSet<int> columns) { checks_ = std::move(columns); }
+    void setEditableColumns(QSet<int> columns) { editable_ = std::move(columns); }
+
+    TQuery* query() const {
+        auto* source = static_cast<TQueryModel*>(sourceModel());
+        return source ? source->query() : nullptr;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid())
+            return {};
+        if (checks_.contains(index.column())) {
+            if (role == Qt::CheckStateRole) {
+                const QVariant raw = QIdentityProxyModel::data(index, Qt::EditRole);
+                return raw.toInt() == 1 ? Qt::Checked : Qt::Unchecked;
+            }
+            if (role == Qt::DisplayRole)
+                return {};
+        }
+        if (role == Qt::TextAlignmentRole) {
+            TQuery* q = query();
+            const bool right = q && q->Active() && index.column() < q->FieldCount() &&
+                               isNumeric(q->Fields(index.column()).DataType());
+            return static_cast<int>(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role == Qt::CheckStateRole && checks_.contains(index.column())) {
+            if (!editable_.contains(index.column()))
+                return false;
+            const bool ticked = value.toInt() == Qt::Checked;
+            return QIdentityProxyModel::setData(index, ticked ? 1 : 0, Qt::EditRole);
+        }
+        return QIdentityProxyModel::setData(index, value, role);
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = QIdentityProxyModel::flags(index);
+        if (checks_.contains(index.column())) {
+            f &= ~Qt::ItemIsEditable;  // ticked by a click, never typed into
+            if (editable_.contains(index.column()))
+                f |= Qt::ItemIsUserCheckable;
+        }
+        return f;
+    }
+
+private:
+    QSet<int> checks_;
+    QSet<int> editable_;
+};
+
+// Paints each cell with the style the grid's custom-draw handler chose.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TGridDelegate(TCustomDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (!grid_->OnCustomDrawCell) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        TCellStyle style;
+        style.TextColor = option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        style.BrushColor = option.palette.color(selected ? QPalette::Highlight : QPalette::Base);
+        style.Font = option.font;
+        dispatch(grid_, [&] { grid_->OnCustomDrawCell(grid_, index.row(), index.column(), selected, style); });
+
+        painter->fillRect(option.rect, style.BrushColor);
+        QStyleOptionViewItem drawn(option);
+        // The handler's colours are the whole of the cell's look: no
+        // selection or focus shading over them.
+        drawn.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+        drawn.palette.setColor(QPalette::Text, style.TextColor);
+        drawn.palette.setColor(QPalette::HighlightedText, style.TextColor);
+        drawn.font = style.Font;
+        QStyledItemDelegate::paint(painter, drawn, index);
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_->OnCustomDrawCell)
+            option->backgroundBrush = Qt::NoBrush;  // the cell was filled already
+    }
+
+private:
+    TCustomDBGrid* grid_;
+};
+
+TCustomDBGrid::TCustomDBGrid(QWidget* parent) : QTableView(parent) {
+    setItemDelegate(new TGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    connectHandler(horizontalHeader(), &QHeaderView::sectionClicked, this,
+                   [this](int section) { emit titleClicked(section); });
+}
+
+TCustomDBGrid::~TCustomDBGrid() = default;
+
+void TCustomDBGrid::setDataSet(TQuery* query) {
+    if (query == query_)
+        return;
+    QItemSelectionModel* oldSelection = selectionModel();
+    setModel(nullptr);
+    delete oldSelection;
+    delete model_;
+    delete source_;
+    model_ = nullptr;
+    source_ = nullptr;
+    query_ = query;
+    if (!query) {
+        emit dataSetChanged();
+        return;
+    }
+    source_ = new TQueryModel(query, this);
+    source_->setBatchSize(batch_);
+    model_ = new TGridModel(this);
+    model_->setSourceModel(source_);
+    setModel(model_);
+    // After the view's own reset handling, which shows every section again.
+    connect(model_, &QAbstractItemModel::modelReset, this, &TCustomDBGrid::modelWasReset);
+    modelWasReset();
+    emit dataSetChanged();
+}
+
+void TCustomDBGrid::setReadOnly(bool on) {
+    readOnly_ = on;
+    applyFieldSettings();
+}
+
+void TCustomDBGrid::setEditableFields(const QStringList& names) {
+    editable_ = names;
+    applyFieldSettings();
+}
+
+void TCustomDBGrid::setCheckFields(const QStringList& names) {
+    checks_ = names;
+    applyFieldSettings();
+}
+
+void TCustomDBGrid::setFieldHidden(const QString& name, bool hidden) {
+    hidden_.removeIf([&](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+    if (hidden)
+        hidden_.append(name);
+    RefreshColumns();
+}
+
+void TCustomDBGrid::setTitleBold(bool on) {
+    titleBold_ = on;
+    QFont f = font();
+    f.setBold(on);
+    horizontalHeader()->setFont(f);
+}
+
+void TCustomDBGrid::setTitleClickEnabled(bool on) { horizontalHeader()->setSectionsClickable(on); }
+
+void TCustomDBGrid::setFetchBatch(int rows) {
+    batch_ = std::max(rows, 1);
+    if (source_)
+        source_->setBatchSize(batch_);
+}
+
+int TCustomDBGrid::ColumnCount() const { return model_ ? model_->columnCount() : 0; }
+
+QString TCustomDBGrid::FieldName(int column) const {
+    if (!query_ || !query_->Active() || column < 0 || column >= query_->FieldCount())
+        return {};
+    return query_->Fields(column).FieldName();
+}
+
+int TCustomDBGrid::columnOf(const QString& name) const {
+    TField* field = query_ && query_->Active() ? query_->FindField(name) : nullptr;
+    return field ? field->Index() : -1;
+}
+
+int TCustomDBGrid::SelectedIndex() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : -1;
+}
+
+void TCustomDBGrid::setSelectedIndex(int column) {
+    if (!model_ || column < 0 || column >= ColumnCount() || model_->rowCount() == 0)
+        return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    setCurrentIndex(model_->index(row, column));
+}
+
+void TCustomDBGrid::RefreshColumns() {
+    const QModelIndex current = currentIndex();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const TField& field = query_->Fields(c);
+        setColumnHidden(c, !field.Visible() || containsName(hidden_, field.FieldName()));
+    }
+    // The user is never left on a column that is not shown (hiding the
+    // current column also takes the current cell away).
+    if (current.isValid() && isColumnHidden(current.column())) {
+        int first = 0;
+        while (first < ColumnCount() - 1 && isColumnHidden(first))
+            ++first;
+        setCurrentIndex(model_->index(current.row(), first));
+    }
+}
+
+void TCustomDBGrid::applyFieldSettings() {
+    if (!model_)
+        return;
+    QSet<int> editable;
+    QSet<int> checks;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        const QString name = FieldName(c);
+        if (!readOnly_ && (containsName(editable_, name) || containsName(checks_, name)))
+            editable.insert(c);
+        if (containsName(checks_, name))
+            checks.insert(c);
+    }
+    source_->setEditableColumns(editable);
+    model_->setEditableColumns(editable);
+    model_->setCheckColumns(checks);
+    setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
+                              : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                    QAbstractItemView::AnyKeyPressed);
+    viewport()->update();
+}
+
+// Reads as many rows as the grid has room for, so a freshly opened query
+// fills the grid at once; further rows come as the user scrolls.
+void TCustomDBGrid::fillViewport() {
+    if (!model_)
+        return;
+    const int rowHeight = std::max(verticalHeader()->defaultSectionSize(), 1);
+    const int wanted = viewport()->height() / rowHeight + 1;
+    while (model_->rowCount() < wanted && model_->canFetchMore({}))
+        model_->fetchMore({});
+}
+
+void TCustomDBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    dispatch(this, [this] { fillViewport(); });
+}
+
+void TCustomDBGrid::modelWasReset() {
+    applyFieldSettings();
+    RefreshColumns();
+    dispatch(this, [this] { fillViewport(); });
+    // A freshly opened query stands on its first row; so does the grid.
+    if (model_->rowCount() > 0) {
+        int first = 0;
+        while (first < ColumnCount() - 1 && isColumnHidden(first))
+            ++first;
+        setCurrentIndex(model_->index(0, first));
+    }
+}
+
+void TCustomDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (current.isValid() && query_ && query_->Active() && current.row() != previous.row())
+        dispatch(this, [&] { query_->setRecNo(current.row() + 1); });
+}
+
+} // namespace vorna

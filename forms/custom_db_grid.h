@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/db/query.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointer>
+#include <QStringList>
+#include <QTableView>
+#include <functional>
+
+namespace vorna {
+
+class TQueryModel;
+class TGridModel;
+
+// How one cell is drawn; a custom-draw handler may change any of it.
+struct TCellStyle {
+    QColor TextColor;
+    QColor BrushColor;  // the cell's background is filled with it
+    QFont Font;
+};
+
+// A grid over the rows of a TQuery: one column a field, titled with the
+// field's display label; rows are fetched from the query as the user scrolls
+// down. The grid's current row is the query's current row, so whoever reads
+// the query's fields after a click reads the row the user chose.
+//
+// By default the grid is read-only; it can let chosen fields be edited in
+// memory (through the query's setCell, nothing is written back) and show
+// fields as check boxes (1 ticked, 0 not). Columns of fields not Visible, or
+// hidden by name, are not shown; the settings by name hold across reopens.
+class TCustomDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    // Sender, the row and column drawn, whether the cell is selected, and
+    // the style the grid would use; runs for every cell painted.
+    using TCustomDrawCellEvent =
+        std::function<void(TCustomDBGrid* Sender, int Row, int Column, bool Selected, TCellStyle& Style)>;
+
+    explicit TCustomDBGrid(QWidget* parent = nullptr);
+    ~TCustomDBGrid() override;
+
+    // The query whose rows are shown (not owned); nullptr shows nothing.
+    TQuery* DataSet() const { return query_; }
+    void setDataSet(TQuery* query);
+
+    bool ReadOnly() const { return readOnly_; }
+    void setReadOnly(bool on);
+    // Fields (by name, any letter case) the user may edit when not read-only.
+    void setEditableFields(const QStringList& names);
+    // Fields shown as a check box; ticking one writes 1 or 0 (when the grid
+    // is not read-only).
+    void setCheckFields(const QStringList& names);
+    // Hides or shows a field's column, now and every time the query opens.
+    void setFieldHidden(const QString& name, bool hidden);
+    // Re-reads which columns to show from the fields' Visible flags.
+    void RefreshColumns();
+
+    bool TitleBold() const { return titleBold_; }
+    void setTitleBold(bool on);
+    // Whether clicking a title emits titleClicked.
+    void setTitleClickEnabled(bool on);
+
+    // How many rows the grid asks the query for each time it needs more.
+    void setFetchBatch(int rows);
+
+    int ColumnCount() const;
+    // The name of the field shown in `column`, or empty.
+    QString FieldName(int column) const;
+    // The column the user is on (its field index), -1 without one. Setting
+    // it keeps the row (the first row when there was none).
+    int SelectedIndex() const;
+    void setSelectedIndex(int column);
+
+    TCustomDrawCellEvent OnCustomDrawCell;
+
+signals:
+    void titleClicked(int column);
+    void dataSetChanged();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void modelWasReset();
+    void fillViewport();
+    void applyFieldSettings();
+    int columnOf(const QString& name) const;
+
+    QPointer<TQuery> query_;
+    TQueryModel* source_ = nullptr;
+    TGridModel* model_ = nullptr;
+    bool readOnly_ = true;
+    bool titleBold_ = false;
+    int batch_ = 100;
+    QStringList editable_;
+    QStringList checks_;
+    QStringList hidden_;
+};
+
+} // namespace vorna
