@@ -487,6 +487,9 @@ class Emitter:
             h.append('#include "platform/soap/soap_array.h"\n\n#include <memory>\n')
         h.append("\nnamespace vorna::services::%s {\n\n" % cpp_ns(ns))
         c = [SOURCE_TOP, '#include "%s"\n\n' % self.header_name(ns)]
+        if not records and any(lns == ns for (lns, _) in self.lists):
+            # List types of enumerations need the array template.
+            c.append('#include "platform/soap/soap_array.h"\n')
         # The source defines the accessors of record members, which need the
         # complete types they hand out.
         deps = set()
@@ -558,11 +561,13 @@ class Emitter:
             c.append(d.replace("CLASS::", r.name + "::") + "\n")
 
     def contract(self, i):
+        # The contract is emitted as constant tables walked by one short loop,
+        # so that a contract of a hundred operations and hundreds of types
+        # stays cheap to compile.
         name = "services/gen/contract_" + file_stem(i.name)
-        c = [SOURCE_TOP, '#include "services/gen/contracts.h"\n\n#include "platform/soap/invoke_registry.h"\n'
-             '#include "platform/soap/type_registry.h"\n']
-        for ns in sorted({t[1].ns for t in i.declared} | self.operation_namespaces(i)):
-            c.append('#include "%s"\n' % self.header_name(ns))
+        c = [SOURCE_TOP, '#include "services/gen/contracts.h"\n\n#include "services/gen/forward.h"\n\n'
+             '#include "platform/soap/invoke_registry.h"\n#include "platform/soap/type_registry.h"\n\n'
+             '#include <QString>\n#include <iterator>\n']
         c.append("\nnamespace vorna::services::contracts {\n\nnamespace {\n\n")
         for k, o in enumerate(i.operations):
             if o.params:
@@ -578,59 +583,91 @@ class Emitter:
             c.append("};\n")
         c.append("const ::vorna::soap::InterfaceDecl kInterface{%s, %s, %d};\n\n"
                  % (c_str(i.name), "kOperations" if i.operations else "nullptr", len(i.operations)))
-        c.append("} // namespace\n\nvoid Register%s()\n{\n" % i.name)
+        # Extended information: per operation, its parameters in order, then
+        # the result element (operation name + Result, optional and nillable).
+        rows = []
+        if i.methodinfo:
+            for o in i.operations:
+                for p in o.params:
+                    ns, item = param_ns_item(p.type)
+                    rows.append("    {%s, %s, %s, %s},\n" % (c_str(p.name), c_str(ns), c_str(item),
+                                                             "true" if p.nillable else "false"))
+                ns, item = param_ns_item(o.result)
+                rows.append("    {%s, %s, %s, true},\n" % (c_str(o.name + "Result"), c_str(ns), c_str(item)))
+        if rows:
+            c.append("struct ParamRow {\n    const char* name;\n    const char* ns;\n    const char* item;\n"
+                     "    bool nillable;\n};\n\nconst ParamRow kParamInfo[] = {\n")
+            c.extend(rows)
+            c.append("};\n\n")
+        enums = [t[1] for t in i.declared if t[0] == "enum"]
+        records = [t[1] for t in i.declared if t[0] == "record"]
+        lists = self.contract_lists(i)
+        if enums:
+            c.append("const ::vorna::soap::EnumInfo* const kEnums[] = {\n")
+            c.extend("    &%s,\n" % meta_ref(e) for e in enums)
+            c.append("};\n")
+        if lists:
+            c.append("const ::vorna::soap::ListInfo* const kLists[] = {\n")
+            c.extend("    &%s,\n" % list_meta_ref(item) for item in lists)
+            c.append("};\n")
+        if records:
+            c.append("const ::vorna::soap::ClassInfo* const kRecords[] = {\n")
+            c.extend("    &%s,\n" % meta_ref(r) for r in records)
+            c.append("};\nconst ::vorna::soap::ClassInfo* const kElements[] = {\n")
+            c.extend("    &%s_Element,\n" % meta_ref(r) for r in records)
+            c.append("};\n")
+            # Item names of list members, record by record.
+            props = [(k, m) for k, r in enumerate(records) for m in r.members if m.type[0] == "list"]
+            if props:
+                c.append("struct PropRow {\n    int record;\n    const char* member;\n    const char* item;\n};\n\n"
+                         "const PropRow kItemNames[] = {\n")
+                c.extend("    {%d, %s, %s},\n" % (k, c_str(m.name), c_str(m.item)) for k, m in props)
+                c.append("};\n")
+        c.append("\n} // namespace\n\n")
+        c.append("const ContractTypes kTypes%s{%s, %s, %d, %s, %d};\n\n"
+                 % (i.name, c_str(i.name), "kEnums" if enums else "nullptr", len(enums),
+                    "kRecords" if records else "nullptr", len(records)))
+        c.append("void Register%s()\n{\n" % i.name)
         c.append("    // Runs once however often the library's initialisation runs.\n"
                  "    static int initCount = 0;\n    if (initCount++ != 0)\n        return;\n")
         c.append("    auto& invoke = ::vorna::soap::InvokeRegistry::instance();\n")
-        if i.declared:
-            c.append("    auto& types = ::vorna::soap::TypeRegistry::instance();\n")
         c.append("    const QString iface = %s;\n" % q_str(i.name))
         c.append("    invoke.RegisterInterface(kInterface, %s, %s);\n" % (q_str(i.ns), q_str(i.encoding)))
         c.append("    invoke.RegisterDefaultSOAPAction(iface, %s);\n" % q_str(i.soapaction))
         if i.options:
             c.append("    invoke.RegisterInvokeOptions(iface, %s);\n"
                      % " | ".join("::vorna::soap::" + o for o in i.options))
-        if i.methodinfo:
-            for o in i.operations:
-                ret = o.name + "Result"
-                c.append("    invoke.RegisterMethodInfo(iface, %s, %s, ::vorna::soap::mfOptional | ::vorna::soap::mfNillable);\n"
-                         % (q_str(o.name), q_str(ret)))
-                for p in o.params:
-                    ns, item = param_ns_item(p.type)
-                    c.append("    invoke.RegisterParamInfo(iface, %s, %s, %s, %s, %s);\n"
-                             % (q_str(o.name), q_str(p.name), q_str(ns), q_str(item), "true" if p.nillable else "false"))
-                ns, item = param_ns_item(o.result)
-                c.append("    invoke.RegisterParamInfo(iface, %s, %s, %s, %s, true);\n"
-                         % (q_str(o.name), q_str(ret), q_str(ns), q_str(item)))
+        if rows:
+            c.append("    const ParamRow* row = kParamInfo;\n"
+                     "    for (const ::vorna::soap::OperationDecl& op : kOperations) {\n"
+                     "        const QString opName = QString::fromUtf8(op.name);\n"
+                     "        invoke.RegisterMethodInfo(iface, opName, opName + QStringLiteral(\"Result\"),\n"
+                     "                                  ::vorna::soap::mfOptional | ::vorna::soap::mfNillable);\n"
+                     "        for (int k = 0; k <= op.paramCount; ++k, ++row)\n"
+                     "            invoke.RegisterParamInfo(iface, opName, QString::fromUtf8(row->name), QString::fromUtf8(row->ns),\n"
+                     "                                     QString::fromUtf8(row->item), row->nillable);\n"
+                     "    }\n")
         # Types: enumerations and lists first, then each record class with its
         # global element and the item names of its list members.
-        for t in i.declared:
-            if t[0] == "enum":
-                c.append("    types.RegisterXSInfo(%s);\n" % meta_ref(t[1]))
-        for item in self.contract_lists(i):
-            c.append("    types.RegisterXSInfo(%s);\n" % list_meta_ref(item))
-        for t in i.declared:
-            if t[0] != "record":
-                continue
-            ref = meta_ref(t[1])
-            c.append("    types.RegisterXSClass(%s, %s.ns, %s.name);\n" % (ref, ref, ref))
-            c.append("    types.RegisterXSElement(%s_Element, %s.ns, %s.name);\n" % (ref, ref, ref))
-            for m in t[1].members:
-                if m.type[0] == "list":
-                    c.append("    types.RegisterExternalPropName(%s, %s, %s);\n" % (ref, c_str(m.name), c_str(m.item)))
+        if enums or lists or records:
+            c.append("    auto& types = ::vorna::soap::TypeRegistry::instance();\n")
+        if enums:
+            c.append("    for (const ::vorna::soap::EnumInfo* e : kEnums)\n        types.RegisterXSInfo(*e);\n")
+        if lists:
+            c.append("    for (const ::vorna::soap::ListInfo* l : kLists)\n        types.RegisterXSInfo(*l);\n")
+        if records:
+            has_props = any(m.type[0] == "list" for r in records for m in r.members)
+            if has_props:
+                c.append("    const PropRow* prop = kItemNames;\n    const PropRow* const propEnd = std::end(kItemNames);\n")
+            c.append("    for (int k = 0; k < int(std::size(kRecords)); ++k) {\n")
+            c.append("        types.RegisterXSClass(*kRecords[k], kRecords[k]->ns, kRecords[k]->name);\n"
+                     "        types.RegisterXSElement(*kElements[k], kElements[k]->ns, kElements[k]->name);\n")
+            if has_props:
+                c.append("        for (; prop != propEnd && prop->record == k; ++prop)\n"
+                         "            types.RegisterExternalPropName(*kRecords[k], prop->member, prop->item);\n")
+            c.append("    }\n")
         c.append("}\n\n} // namespace vorna::services::contracts\n")
         self.files[name + ".cpp"] = "".join(c)
-
-    @staticmethod
-    def operation_namespaces(i):
-        out = set()
-        for o in i.operations:
-            for t in [o.result] + [p.type for p in o.params]:
-                while t[0] == "list":
-                    t = t[1]
-                if t[0] in ("enum", "record"):
-                    out.add(t[1].ns)
-        return out
 
     @staticmethod
     def contract_lists(i):
@@ -646,11 +683,18 @@ class Emitter:
         return out
 
     def contracts_header(self):
-        h = [HEADER_TOP, "namespace vorna::services::contracts {\n\n"]
+        h = [HEADER_TOP, '#include "platform/soap/soap_meta.h"\n\nnamespace vorna::services::contracts {\n\n'
+             "// The types a contract registers, in registration order.\n"
+             "struct ContractTypes {\n    const char* interfaceName;\n"
+             "    const ::vorna::soap::EnumInfo* const* enums;\n    int enumCount;\n"
+             "    const ::vorna::soap::ClassInfo* const* records;\n    int recordCount;\n};\n\n"]
         for i in sorted(self.m.interfaces, key=lambda i: i.name):
             h.append("// Registers contract %s with the SOAP runtime; later calls do nothing.\n"
-                     "void Register%s();\n" % (i.name, i.name))
-        h.append("\n} // namespace vorna::services::contracts\n")
+                     "void Register%s();\nextern const ContractTypes kTypes%s;\n" % (i.name, i.name, i.name))
+        h.append("\n// Every contract of the tables, in the order of their names.\n"
+                 "inline const ContractTypes* const kAllContractTypes[] = {\n")
+        h.extend("    &kTypes%s,\n" % i.name for i in sorted(self.m.interfaces, key=lambda i: i.name))
+        h.append("};\n\n} // namespace vorna::services::contracts\n")
         self.files["services/gen/contracts.h"] = "".join(h)
 
 
