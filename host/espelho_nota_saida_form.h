@@ -29,13 +29,14 @@ public:
         f.Q_Notas = query(QStringLiteral("NOTAS"));
         f.Q_Parametros = query(QStringLiteral("PARAMETROS"));
         f.RDprint = new TRDprint(&owner_);
-        // A continuous form of 11 inches at six lines per inch, 8.25 inches
-        // wide at 20 characters per inch: room for every column the quemora
-        // family prints.
+        // A 9.5 x 11 inch continuous form: 66 lines at six lines per inch,
+        // 165 columns at 17 characters per inch, room for every column the
+        // layouts print (a 40-character description in 17 cpi ends before
+        // the next field, as the forms expect).
         f.RDprint->setTamanhoQteLinhas(66);
         f.RDprint->setTamanhoQteColunas(165);
         f.RDprint->setTamanhoQteLPP(TTamanhoQteLPP::Seis);
-        f.RDprint->setFonteTamanhoPadrao(TFonteTamanho::S20cpp);
+        f.RDprint->setFonteTamanhoPadrao(TFonteTamanho::S17cpp);
         f.SqlNotaBase = demo::invoiceQuery(QStringLiteral("IMPRIME_NOTA")).join(QLatin1Char('\n'));
         f.Q_Imprime_Nota = query(QStringLiteral("IMPRIME_NOTA"));
         f.Q_Item_Nota = query(QString());

@@ -1,0 +1,268 @@
+// vorna-host mirror: prints the invoice mirror of chosen invoices through one
+// of the library's five layout exports, on the host's invoice-mirror form.
+
+#include "host/command.h"
+#include "host/demo_session.h"
+#include "host/espelho_nota_saida_form.h"
+#include "host/plugin_options.h"
+#include "platform/app/dialogs.h"
+#include "platform/core/exception.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPixmap>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <set>
+
+namespace vorna::host {
+namespace {
+
+struct Layout {
+    const char* name;
+    const char* exportName;
+};
+
+constexpr Layout kLayouts[] = {
+    {"quemora", "ex_impressao_nota_espelho_quemora"},
+    {"vessopalta", "ex_impressao_nota_espelho_vessopalta"},
+    {"tenio", "ex_impressaonotaespelhotenio"},
+    {"darnwick", "ex_impressao_nota_espelho_darnwick"},
+    {"solmera", "ex_impressao_nota_espelho_solmera"},
+};
+
+// The host's answers when the output is a file: nobody is there to choose a
+// printer, so the print dialog is accepted as it stands; a message is written
+// to the error stream and closed.
+class UnattendedDialogs final : public IDialogs {
+public:
+    explicit UnattendedDialogs(QTextStream& err) : err_(err) {}
+    Button showMessage(const MessageRequest& request) override
+    {
+        err_ << "vorna-host: " << request.text << "\n";
+        return EscapeAnswer(OfferedButtons(request));
+    }
+    bool print(QPrinter&, const PrintRequest&) override { return true; }
+    QString saveFileName(const SaveFileRequest&) override { return QString(); }
+    void setClipboardText(const QString&) override {}
+    bool openInSpreadsheet(const QString&) override { return false; }
+
+private:
+    QTextStream& err_;
+};
+
+// Saves the preview window as an image once it is up, then closes it, for a
+// machine without a display.
+class PreviewSnapshot : public QObject {
+public:
+    explicit PreviewSnapshot(QString path) : path_(std::move(path))
+    {
+        timer_.setInterval(100);
+        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+        timer_.start();
+    }
+    bool saved() const { return saved_; }
+
+private:
+    void poll()
+    {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->isVisible())
+            return;
+        if (++polls_ < 3) // let it lay out and paint its first page
+            return;
+        saved_ = window->grab().save(path_);
+        window->close();
+        timer_.stop();
+    }
+
+    QString path_;
+    QTimer timer_;
+    int polls_ = 0;
+    bool saved_ = false;
+};
+
+bool parseInvoices(const QString& text, QList<int>& numbers)
+{
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = part.trimmed().toInt(&ok);
+        if (!ok || n <= 0)
+            return false;
+        numbers << n;
+    }
+    return !numbers.isEmpty();
+}
+
+// The companies that have invoices with these numbers; numbers without any
+// go to `unknown`.
+std::set<double> companiesOf(const QList<int>& numbers, QList<int>& unknown)
+{
+    TQuery q;
+    q.setDatabaseName(DemoSession::databaseName());
+    q.SQL().Add(QStringLiteral("SELECT DISTINCT CODIGO_EMPRESA FROM VORNA_VEN.NOTA_SAIDA WHERE NOTA_SAIDA = :nota"));
+    std::set<double> companies;
+    for (int n : numbers) {
+        q.Close();
+        q.ParamByName(QStringLiteral("nota")).setAsFloat(n);
+        q.Open();
+        if (q.Eof())
+            unknown << n;
+        for (; !q.Eof(); q.Next())
+            companies.insert(q.FieldByName(QStringLiteral("CODIGO_EMPRESA")).AsFloat());
+    }
+    return companies;
+}
+
+QString joinNumbers(const QList<int>& numbers)
+{
+    QStringList s;
+    for (int n : numbers)
+        s << QString::number(n);
+    return s.join(QStringLiteral(", "));
+}
+
+int runMirror(const QStringList& args)
+{
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    QCommandLineParser p;
+    p.setApplicationDescription(QStringLiteral(
+        "Prints the invoice mirror of the chosen invoices in one customer's layout\n"
+        "(quemora, vessopalta, tenio, darnwick, solmera), one page per invoice in\n"
+        "ascending invoice number. Without an output option the pages go to a\n"
+        "printer chosen in the print dialog. With --pdf, --text or --escp nobody is\n"
+        "asked: the host accepts the print dialog itself and writes the file."));
+    p.addHelpOption();
+    p.addPositionalArgument(QStringLiteral("layout"), QStringLiteral("quemora, vessopalta, tenio, darnwick or solmera"));
+    p.addOption({QStringLiteral("invoices"), QStringLiteral("Invoice numbers (NOTA_SAIDA), comma separated."),
+                 QStringLiteral("N[,N...]")});
+    p.addOption({QStringLiteral("company"),
+                 QStringLiteral("Company of the invoices (default: the one company that has them)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("preview"), QStringLiteral("Show the pages in the preview window (needs a display).")});
+    p.addOption({QStringLiteral("preview-png"),
+                 QStringLiteral("Show the preview, save an image of it to FILE and close it."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("pdf"), QStringLiteral("Write the pages to a PDF file."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("text"), QStringLiteral("Write a plain-text dump of the pages."), QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("escp"), QStringLiteral("Write the ESC/P byte stream of a dot-matrix printer."),
+                 QStringLiteral("FILE")});
+    addPluginOptions(p);
+    if (!p.parse(QStringList{QStringLiteral("vorna-host mirror")} + args)) {
+        err << "vorna-host mirror: " << p.errorText() << "\n";
+        return 2;
+    }
+    if (p.isSet(QStringLiteral("help"))) {
+        out << p.helpText();
+        return 0;
+    }
+    const QStringList positional = p.positionalArguments();
+    const Layout* layout = nullptr;
+    for (const Layout& l : kLayouts)
+        if (positional.size() == 1 && positional.first() == QLatin1String(l.name))
+            layout = &l;
+    if (!layout) {
+        err << "vorna-host mirror: give one layout: quemora, vessopalta, tenio, darnwick or solmera\n";
+        return 2;
+    }
+    QList<int> numbers;
+    if (!parseInvoices(p.value(QStringLiteral("invoices")), numbers)) {
+        err << "vorna-host mirror: --invoices needs invoice numbers, e.g. --invoices 1001,1003\n";
+        return 2;
+    }
+    int outputs = 0;
+    for (const char* o : {"preview", "preview-png", "pdf", "text", "escp"})
+        outputs += p.isSet(QLatin1String(o)) ? 1 : 0;
+    if (outputs > 1) {
+        err << "vorna-host mirror: choose one of --preview, --preview-png, --pdf, --text, --escp\n";
+        return 2;
+    }
+    std::optional<double> company;
+    if (p.isSet(QStringLiteral("company"))) {
+        bool ok = false;
+        company = p.value(QStringLiteral("company")).toDouble(&ok);
+        if (!ok) {
+            err << "vorna-host mirror: --company needs a number\n";
+            return 2;
+        }
+    }
+    PluginSession::Options o;
+    if (!pluginOptions(p, o, err))
+        return 2;
+
+    const bool preview = p.isSet(QStringLiteral("preview")) || p.isSet(QStringLiteral("preview-png"));
+    if (p.isSet(QStringLiteral("preview")) && QGuiApplication::platformName().isEmpty() &&
+        qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        err << "vorna-host mirror: --preview needs a display; use --preview-png FILE on this machine\n";
+        return 2;
+    }
+    // The library uses the host's application object when there is one; the
+    // preview and the PDF's fonts need it.
+    static int argc = 1;
+    static char name[] = "vorna-host";
+    static char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    return guarded(err, [&] {
+        PluginSession session(o, out, false);
+        QList<int> unknown;
+        if (!company) {
+            const std::set<double> companies = companiesOf(numbers, unknown);
+            if (!unknown.isEmpty())
+                throw Exception(QStringLiteral("no invoice with the number %1").arg(joinNumbers(unknown)));
+            if (companies.size() > 1)
+                throw Exception(QStringLiteral("the invoices belong to %1 companies; print one company at a time "
+                                               "(--company N)").arg(companies.size()));
+            company = *companies.begin();
+        }
+        session.database().setCompany(*company);
+
+        EspelhoNotaSaidaForm form(DemoSession::databaseName());
+        const QList<double> keys = form.findInvoices(numbers, unknown);
+        if (!unknown.isEmpty())
+            throw Exception(QStringLiteral("company %1 has no invoice with the number %2")
+                                .arg(*company).arg(joinNumbers(unknown)));
+        form.choose(keys);
+
+        TRDprint& printer = *form.form().RDprint;
+        printer.setErrorHandler([&err](const TTextPositionError& e) {
+            err << "vorna-host: text outside the page at line " << e.line << ", column " << e.col
+                << " left out: " << e.text << "\n";
+        });
+        printer.OpcoesPreview().Preview = preview;
+        QString file;
+        for (auto [option, kind] : {std::pair{"pdf", TTextOutput::Kind::Pdf}, std::pair{"text", TTextOutput::Kind::Text},
+                                    std::pair{"escp", TTextOutput::Kind::EscP}}) {
+            if (p.isSet(QLatin1String(option))) {
+                file = p.value(QLatin1String(option));
+                printer.setOutput({kind, file, {}});
+            }
+        }
+        UnattendedDialogs unattended(err);
+        std::optional<ScopedDialogs> scoped;
+        if (!file.isEmpty())
+            scoped.emplace(unattended);
+        std::optional<PreviewSnapshot> snapshot;
+        if (p.isSet(QStringLiteral("preview-png")))
+            snapshot.emplace(p.value(QStringLiteral("preview-png")));
+
+        using MirrorFn = void(TF_Espelho_Nota_Saida**);
+        session.function<MirrorFn>(layout->exportName)(form.reference());
+
+        const int pages = printer.jobOpen() ? 0 : printer.pageCount();
+        out << "vorna-host: " << layout->name << ": " << keys.size() << " invoice(s), " << pages << " page(s)";
+        if (!file.isEmpty())
+            out << " written to " << file;
+        out << "\n";
+        if (snapshot && !snapshot->saved())
+            throw Exception(QStringLiteral("the preview image could not be saved"));
+        return 0;
+    });
+}
+
+} // namespace
+} // namespace vorna::host
+
+VORNA_HOST_COMMAND("mirror", "print the invoice mirror of chosen invoices in a customer's layout",
+                   vorna::host::runMirror);
