@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -18,7 +19,12 @@ namespace {
 // factory need it.
 class ApplicationEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { app_ = std::make_unique<TApplication>(); }
+    void SetUp() override {
+        // The cases are written with Brazilian separators, whatever locale
+        // the runner passes on.
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        app_ = std::make_unique<TApplication>();
+    }
     void TearDown() override { app_.reset(); }
 
 private:
@@ -73,7 +79,11 @@ void showActive(QWidget* window) {
 }
 
 void saveSnapshot(QWidget* window, const QString& name) {
-    const QString folder = qEnvironmentVariable("VORNA_TEST_OUTPUT");
+    QString folder = qEnvironmentVariable("VORNA_TEST_OUTPUT");
+#ifdef VORNA_FORMS_TEST_OUTPUT
+    if (folder.isEmpty())
+        folder = QStringLiteral(VORNA_FORMS_TEST_OUTPUT);
+#endif
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);

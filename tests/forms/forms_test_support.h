@@ -21,8 +21,9 @@ void click(QWidget* widget, const QPoint& pos);
 // Shows a top-level window and makes it the active one, so that focus works.
 void showActive(QWidget* window);
 
-// Saves what the window looks like into $VORNA_TEST_OUTPUT/<name>.png, so
-// anyone can look at what a user sees. Does nothing when the variable is not set.
+// Saves what the window looks like into $VORNA_TEST_OUTPUT/<name>.png (the
+// build's test-output folder when the variable is not set), so anyone can
+// look at what a user sees.
 void saveSnapshot(QWidget* window, const QString& name);
 
 } // namespace vorna::test
