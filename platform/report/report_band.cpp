@@ -14,6 +14,34 @@ int linesThatFit(double space, double lineHeight)
 }
 } // namespace
 
+namespace {
+template <class T>
+T& placed(T& item, const QRectF& bounds, const QFont& font, TppTextAlignment alignment)
+{
+    item.setBounds(bounds.left(), bounds.top(), bounds.width(), bounds.height());
+    item.Font = font;
+    item.Alignment = alignment;
+    return item;
+}
+} // namespace
+
+TppLabel& TppBand::AddLabel(const QString& caption, const QRectF& bounds, const QFont& font,
+                            TppTextAlignment alignment)
+{
+    auto& label = placed(Add<TppLabel>(), bounds, font, alignment);
+    label.Caption = caption;
+    return label;
+}
+
+TppDBText& TppBand::AddDBText(const QString& dataField, const QRectF& bounds, const QFont& font,
+                              TppTextAlignment alignment, const QString& displayFormat)
+{
+    auto& text = placed(Add<TppDBText>(), bounds, font, alignment);
+    text.DataField = dataField;
+    text.DisplayFormat = displayFormat;
+    return text;
+}
+
 TppComponent* TppBand::FindObject(const QString& name) const
 {
     for (const auto& item : items_) {

@@ -33,6 +33,14 @@ public:
         items_.push_back(std::move(item));
         return ref;
     }
+    // Shorthands for the commonest items: a text at `bounds` (left, top,
+    // width, height in mm) in a font, aligned.
+    TppLabel& AddLabel(const QString& caption, const QRectF& bounds, const QFont& font = ReportFont(10),
+                       TppTextAlignment alignment = TppTextAlignment::taLeftJustified);
+    TppDBText& AddDBText(const QString& dataField, const QRectF& bounds, const QFont& font = ReportFont(10),
+                         TppTextAlignment alignment = TppTextAlignment::taLeftJustified,
+                         const QString& displayFormat = QString());
+
     int ObjectCount() const { return static_cast<int>(items_.size()); }
     TppComponent& Objects(int index) const { return *items_.at(index); }
     TppComponent* FindObject(const QString& name) const;

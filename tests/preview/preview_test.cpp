@@ -26,22 +26,12 @@ protected:
     {
         report.setDataPipeline(&pipeline);
         report.Header().Height = 12;
-        auto& title = report.Header().Add<TppLabel>();
-        title.Caption = QStringLiteral("Relatório Múltiplas Tabelas Preço");
-        title.Font = ReportFont(16, true);
-        title.Alignment = TppTextAlignment::taRightJustified;
-        title.setBounds(0, 1, 197, 8);
+        report.Header().AddLabel(QStringLiteral("Relatório Múltiplas Tabelas Preço"), {0, 1, 197, 8},
+                                 ReportFont(16, true), TppTextAlignment::taRightJustified);
         report.Detail().Height = 8;
-        auto& name = report.Detail().Add<TppDBText>();
-        name.DataField = QStringLiteral("DESCRICAO");
-        name.Font = ReportFont(10);
-        name.setBounds(0, 1, 80, 5);
-        auto& price = report.Detail().Add<TppDBText>();
-        price.DataField = QStringLiteral("PRECO");
-        price.DisplayFormat = QStringLiteral("#,0.0000;-#,0.0000");
-        price.Alignment = TppTextAlignment::taRightJustified;
-        price.Font = ReportFont(10);
-        price.setBounds(100, 1, 40, 5);
+        report.Detail().AddDBText(QStringLiteral("DESCRICAO"), {0, 1, 80, 5});
+        report.Detail().AddDBText(QStringLiteral("PRECO"), {100, 1, 40, 5}, ReportFont(10),
+                                  TppTextAlignment::taRightJustified, QStringLiteral("#,0.0000;-#,0.0000"));
         report.Footer().Height = 6;
         auto& number = report.Footer().Add<TppSystemVariable>();
         number.Alignment = TppTextAlignment::taRightJustified;

@@ -32,29 +32,19 @@ protected:
         QImage picture(200, 100, QImage::Format_RGB32);
         picture.fill(Qt::red);
         logo->Picture = picture;
-        auto& title = header.Add<TppLabel>();
-        title.Caption = QStringLiteral("Relatório Múltiplas Tabelas Preço");
-        title.Font = ReportFont(16, true);
-        title.Alignment = TppTextAlignment::taRightJustified;
-        title.setBounds(190.2, 9.8, 88.6, 7);
+        header.AddLabel(QStringLiteral("Relatório Múltiplas Tabelas Preço"), {190.2, 9.8, 88.6, 7},
+                        ReportFont(16, true), TppTextAlignment::taRightJustified);
         auto& line = header.Add<TppLine>();
         line.setBounds(0, 17.5, page.PrintableWidth(), 1);
         auto& grey = header.Add<TppShape>();
         grey.Brush = ColorFromTColor(15658734);
         grey.PenWeight = 0;
         grey.setBounds(268.0, 24.6, 15.9, 6.4);
-        auto& code = header.Add<TppLabel>();
-        code.Caption = QStringLiteral("VEN119");
-        code.Font = ReportFont(10, true);
-        code.Alignment = TppTextAlignment::taRightJustified;
-        code.setBounds(268.0, 25.2, 15.4, 5);
-        auto& stock = header.Add<TppShape>();
-        stock.setBounds(116.9, 31.2, 47.6, 5.0);
-        auto& stockCaption = header.Add<TppLabel>();
-        stockCaption.Caption = QStringLiteral("Estoque");
-        stockCaption.Font = ReportFont(8, true);
-        stockCaption.Alignment = TppTextAlignment::taCentered;
-        stockCaption.setBounds(116.9, 31.7, 47.6, 4);
+        header.AddLabel(QStringLiteral("VEN119"), {268.0, 25.2, 15.4, 5}, ReportFont(10, true),
+                        TppTextAlignment::taRightJustified);
+        header.Add<TppShape>().setBounds(116.9, 31.2, 47.6, 5.0);
+        header.AddLabel(QStringLiteral("Estoque"), {116.9, 31.7, 47.6, 4}, ReportFont(8, true),
+                        TppTextAlignment::taCentered);
 
         TppBand& footer = report.Footer();
         footer.Height = 4.2;

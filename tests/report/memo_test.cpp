@@ -18,19 +18,14 @@ protected:
         page.MarginTop = page.MarginBottom = page.MarginLeft = page.MarginRight = 10.0;
         report.setDataPipeline(&pipeline);
         report.Header().Height = 10.0;
-        auto& title = report.Header().Add<TppLabel>();
-        title.Caption = QStringLiteral("Inconsistências");
-        title.setBounds(0, 0, 100, 6);
+        report.Header().AddLabel(QStringLiteral("Inconsistências"), {0, 0, 100, 6});
         report.Footer().Height = 7.0;
         auto& number = report.Footer().Add<TppSystemVariable>();
         number.setBounds(150, 1, 40, 5);
 
         TppBand& detail = report.Detail();
         detail.Height = 5.0;
-        auto& key = detail.Add<TppDBText>();
-        key.DataField = QStringLiteral("CURTO");
-        key.Font = ReportFont(8);
-        key.setBounds(0, 0.5, 30, 4);
+        detail.AddDBText(QStringLiteral("CURTO"), {0, 0.5, 30, 4}, ReportFont(8));
         memo = &detail.Add<TppDBMemo>();
         memo->DataField = QStringLiteral("LONGO");
         memo->Font = ReportFont(8);

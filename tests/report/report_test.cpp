@@ -30,30 +30,18 @@ public:
 
         TppBand& header = report.Header();
         header.Height = 20.0;
-        auto& title = header.Add<TppLabel>(QStringLiteral("titulo"));
-        title.Caption = QStringLiteral("Relatório de Teste");
-        title.Font = ReportFont(14, true);
-        title.setBounds(0, 2, 190, 7);
+        header.AddLabel(QStringLiteral("Relatório de Teste"), {0, 2, 190, 7}, ReportFont(14, true)).Name =
+            QStringLiteral("titulo");
         auto& rule = header.Add<TppLine>();
         rule.setBounds(0, 19, 190, 1);
 
         TppBand& detail = report.Detail();
         detail.Height = 5.0;
-        auto& code = detail.Add<TppDBText>();
-        code.DataField = QStringLiteral("CODIGO");
-        code.Alignment = TppTextAlignment::taRightJustified;
-        code.Font = ReportFont(8);
-        code.setBounds(0, 0.5, 12, 4);
-        auto& name = detail.Add<TppDBText>();
-        name.DataField = QStringLiteral("DESCRICAO");
-        name.Font = ReportFont(8);
-        name.setBounds(15, 0.5, 60, 4);
-        price = &detail.Add<TppDBText>();
-        price->DataField = QStringLiteral("PRECO");
-        price->DisplayFormat = QStringLiteral("#,0.0000;-#,0.0000");
-        price->Alignment = TppTextAlignment::taRightJustified;
-        price->Font = ReportFont(8);
-        price->setBounds(80, 0.5, 30, 4);
+        detail.AddDBText(QStringLiteral("CODIGO"), {0, 0.5, 12, 4}, ReportFont(8),
+                         TppTextAlignment::taRightJustified);
+        detail.AddDBText(QStringLiteral("DESCRICAO"), {15, 0.5, 60, 4}, ReportFont(8));
+        price = &detail.AddDBText(QStringLiteral("PRECO"), {80, 0.5, 30, 4}, ReportFont(8),
+                                  TppTextAlignment::taRightJustified, QStringLiteral("#,0.0000;-#,0.0000"));
         auto& rule2 = detail.Add<TppLine>();
         rule2.Position = TppLinePosition::lpLeft;
         rule2.ParentHeight = true;
@@ -61,9 +49,7 @@ public:
 
         TppBand& footer = report.Footer();
         footer.Height = 8.0;
-        auto& word = footer.Add<TppLabel>();
-        word.Caption = QStringLiteral("Pagina");
-        word.setBounds(150, 2, 20, 5);
+        footer.AddLabel(QStringLiteral("Pagina"), {150, 2, 20, 5});
         auto& number = footer.Add<TppSystemVariable>(QStringLiteral("pagina"));
         number.VarType = TppVarType::vtPageNo;
         number.Alignment = TppTextAlignment::taRightJustified;
@@ -71,9 +57,7 @@ public:
 
         TppBand& summary = report.Summary();
         summary.Height = 6.0;
-        auto& end = summary.Add<TppLabel>();
-        end.Caption = QStringLiteral("Fim do relatório");
-        end.setBounds(0, 1, 60, 5);
+        summary.AddLabel(QStringLiteral("Fim do relatório"), {0, 1, 60, 5});
     }
 
     TppDBPipeline pipeline;
@@ -167,10 +151,8 @@ TEST(Report, MasksAlignmentAndNullValues)
     test::ReportData data(7);
     auto query = data.query(QStringLiteral("select * from produto order by codigo"));
     ProductReport r(*query);
-    auto& day = r.report.Detail().Add<TppDBText>();
-    day.DataField = QStringLiteral("DATA");
-    day.DisplayFormat = QStringLiteral("dd/mm/yyyy");
-    day.setBounds(120, 0.5, 20, 4);
+    r.report.Detail().AddDBText(QStringLiteral("DATA"), {120, 0.5, 20, 4}, ReportFont(8),
+                                TppTextAlignment::taLeftJustified, QStringLiteral("dd/mm/yyyy"));
     r.report.PrintToDevices();
 
     const TppPage& page = r.report.Pages().front();
@@ -218,11 +200,7 @@ TEST(Report, TextLandsWhereItsAlignmentSays)
         {TppTextAlignment::taRightJustified, 20},
     };
     for (const auto& [alignment, top] : rows) {
-        auto& label = report.Header().Add<TppLabel>();
-        label.Caption = QStringLiteral("Alinhamento 123");
-        label.Font = ReportFont(12);
-        label.Alignment = alignment;
-        label.setBounds(50, top, 80, 6);
+        report.Header().AddLabel(QStringLiteral("Alinhamento 123"), {50, top, 80, 6}, ReportFont(12), alignment);
     }
     report.PrintToDevices();
     const QImage image = test::renderPage(report.Pages().front(), 10.0);

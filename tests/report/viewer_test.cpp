@@ -18,15 +18,9 @@ protected:
     {
         report.setDataPipeline(&pipeline);
         report.Header().Height = 15;
-        auto& title = report.Header().Add<TppLabel>();
-        title.Caption = QStringLiteral("Visualização de teste");
-        title.Font = ReportFont(16, true);
-        title.setBounds(0, 2, 190, 8);
+        report.Header().AddLabel(QStringLiteral("Visualização de teste"), {0, 2, 190, 8}, ReportFont(16, true));
         report.Detail().Height = 10;
-        auto& code = report.Detail().Add<TppDBText>();
-        code.DataField = QStringLiteral("DESCRICAO");
-        code.Font = ReportFont(12);
-        code.setBounds(0, 1, 100, 6);
+        report.Detail().AddDBText(QStringLiteral("DESCRICAO"), {0, 1, 100, 6}, ReportFont(12));
         auto& box = report.Detail().Add<TppShape>();
         box.Brush = ColorFromTColor(15658734);
         box.PenWeight = 0;
