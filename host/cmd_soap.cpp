@@ -1,20 +1,27 @@
 // vorna-host soap: inspect the SOAP contracts the library registers, write a
-// fresh data-contract object as XML, or read a document and write it back.
+// fresh data-contract object as XML, read a document and write it back, and
+// build the request or read the response of any operation.
 
 #include "host/command.h"
 
 #include "platform/soap/invoke_registry.h"
 #include "platform/soap/remotable.h"
 #include "platform/soap/soap_error.h"
+#include "platform/soap/soap_message.h"
 #include "platform/soap/type_registry.h"
 #include "platform/soap/xml_reader.h"
 #include "platform/soap/xml_writer.h"
+#include "services/gen/contracts.h"
 #include "services/registration.h"
+#include "services/request_params.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -27,19 +34,25 @@ const char kUsage[] =
     "library loads (insurance endorsement, CT-e, MDF-e, NF-e, cargo integration).\n"
     "\n"
     "Subcommands:\n"
-    "  list [SECTION]         interfaces, operations, types and enumerations, one item\n"
-    "                         per line; SECTION limits the output to one of\n"
-    "                         interfaces, types, enumerations\n"
+    "  list [SECTION]         counts, interfaces, operations, types and enumerations,\n"
+    "                         one item per line; SECTION limits the output to one\n"
+    "                         of summary, interfaces, types, enumerations\n"
     "  write TYPE             a freshly created object of TYPE as an XML document\n"
     "  roundtrip TYPE FILE    read FILE into TYPE and write it back\n"
+    "  request CONTRACT OPERATION [PARAMS-FILE]\n"
+    "                         the SOAPAction header and the request envelope of a call\n"
+    "  response CONTRACT OPERATION FILE\n"
+    "                         read a response envelope and write its result back\n"
     "\n"
     "Run 'vorna-host soap SUBCOMMAND --help' for details.\n";
 
 const char kListHelp[] =
-    "Usage: vorna-host soap list [interfaces|types|enumerations]\n"
+    "Usage: vorna-host soap list [summary|interfaces|types|enumerations]\n"
     "\n"
     "Prints the registrations in a stable text form, one item per line. Each line\n"
     "starts with what it describes:\n"
+    "  contract NAME operations=N records=N enumerations=N   (types it registers)\n"
+    "  namespace URI records=N enumerations=N\n"
     "  interface NAME namespace=.. encoding=.. soapaction=.. options=..\n"
     "  operation INTERFACE.OPERATION result=TYPE [element=NAME optional nillable]\n"
     "  param INTERFACE.OPERATION.NAME type=TYPE [namespace=..] [item=..] [nillable]\n"
@@ -63,6 +76,31 @@ const char kWriteHelp[] =
     "TYPE is an XML type name (RetornoOfboolean) or, when the name exists in\n"
     "several namespaces, NAME@NAMESPACE with the namespace's path\n"
     "(Carga@WebService.Carga) or its whole URI.\n";
+
+const char kRequestHelp[] =
+    "Usage: vorna-host soap request CONTRACT OPERATION [PARAMS-FILE]\n"
+    "\n"
+    "Prints the SOAPAction header of a call of OPERATION of the registered contract\n"
+    "CONTRACT (ICTe, IMDFe, INFe, ICargas, ATMWebSvrPortType), then the SOAP 1.1\n"
+    "request envelope in the contract's message encoding.\n"
+    "\n"
+    "PARAMS-FILE is a JSON object mapping parameter names to values; records are\n"
+    "objects of members, lists are arrays, enumerations member names, decimals and\n"
+    "date-times strings, StreamBody base64 text or {\"text\": \"...\"}. A parameter\n"
+    "left out is nil when it is nillable, else its type's zero value. The format\n"
+    "is described in services/README.md. Example:\n"
+    "  {\"protocolo\": {\"protocoloIntegracaoCarga\": 1201}, \"tipoDocumentoRetorno\": \"XML\",\n"
+    "   \"inicio\": 0, \"limite\": 50}\n";
+
+const char kResponseHelp[] =
+    "Usage: vorna-host soap response CONTRACT OPERATION FILE\n"
+    "\n"
+    "Reads the SOAP 1.1 response envelope FILE of a call of OPERATION into its\n"
+    "result (a result wrapper for the platform contracts, a string for the\n"
+    "endorsement contract) and writes it back: a record as an XML document in the\n"
+    "contract's message encoding, a string as its text. A SOAP fault, a malformed\n"
+    "document or one larger than 32 MiB is an error (exit code 1); an absent or\n"
+    "nil result is reported on standard error.\n";
 
 const char kRoundtripHelp[] =
     "Usage: vorna-host soap roundtrip TYPE FILE [--encoding utf-8|ISO-8859-1]\n"
@@ -156,6 +194,34 @@ void listInterfaces(QTextStream& o)
             }
         }
     }
+}
+
+void listSummary(QTextStream& o)
+{
+    for (const InterfaceInfo* i : InvokeRegistry::instance().interfaces()) {
+        int records = 0;
+        int enums = 0;
+        const QByteArray name = i->name.toUtf8();
+        for (const vorna::services::contracts::ContractTypes* t : vorna::services::contracts::kAllContractTypes) {
+            if (name == t->interfaceName) {
+                records = t->recordCount;
+                enums = t->enumCount;
+            }
+        }
+        o << "contract " << i->name << " operations=" << i->operations.size() << " records=" << records
+          << " enumerations=" << enums << '\n';
+    }
+    struct Count {
+        int records = 0;
+        int enums = 0;
+    };
+    std::map<QString, Count> perNamespace;
+    for (const ClassInfo* c : TypeRegistry::instance().classes())
+        ++perNamespace[QString::fromUtf8(c->ns)].records;
+    for (const EnumInfo* e : TypeRegistry::instance().enums())
+        ++perNamespace[QString::fromUtf8(e->ns)].enums;
+    for (const auto& [ns, n] : perNamespace)
+        o << "namespace " << ns << " records=" << n.records << " enumerations=" << n.enums << '\n';
 }
 
 void listTypes(QTextStream& o)
@@ -252,11 +318,14 @@ int runList(const QStringList& args)
         return 0;
     }
     const QString section = args.value(0);
-    if (args.size() > 1 || (!section.isEmpty() && section != QLatin1String("interfaces") &&
-                            section != QLatin1String("types") && section != QLatin1String("enumerations"))) {
+    const QStringList sections = {QStringLiteral("summary"), QStringLiteral("interfaces"), QStringLiteral("types"),
+                                  QStringLiteral("enumerations")};
+    if (args.size() > 1 || (!section.isEmpty() && !sections.contains(section))) {
         err() << kListHelp;
         return 2;
     }
+    if (section.isEmpty() || section == QLatin1String("summary"))
+        listSummary(out());
     if (section.isEmpty() || section == QLatin1String("interfaces"))
         listInterfaces(out());
     if (section.isEmpty() || section == QLatin1String("types"))
@@ -288,6 +357,24 @@ int runWrite(QStringList args)
     return 0;
 }
 
+// Reads a file the user names, refusing one over the reader's size limit
+// before loading it. Reports on standard error and returns false on failure.
+bool readInput(const QString& path, QByteArray& bytes)
+{
+    const ReaderLimits limits;
+    QFile file(path);
+    if (QFileInfo(file).size() > limits.maxBytes) {
+        err() << "vorna-host soap: " << path << ": document too large (limit " << limits.maxBytes << " bytes)\n";
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        err() << "vorna-host soap: cannot read " << path << ": " << file.errorString() << '\n';
+        return false;
+    }
+    bytes = file.read(limits.maxBytes + 1);
+    return true;
+}
+
 int runRoundtrip(QStringList args)
 {
     if (wantsHelp(args)) {
@@ -305,24 +392,108 @@ int runRoundtrip(QStringList args)
     if (!type)
         return 1;
     const ReaderLimits limits;
-    QFile file(args.at(1));
-    // Refuse an oversized file before reading it into memory.
-    if (QFileInfo(file).size() > limits.maxBytes) {
-        err() << "vorna-host soap: " << args.at(1) << ": document too large (limit " << limits.maxBytes
-              << " bytes)\n";
+    QByteArray xml;
+    if (!readInput(args.at(1), xml))
         return 1;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        err() << "vorna-host soap: cannot read " << args.at(1) << ": " << file.errorString() << '\n';
-        return 1;
-    }
-    const QByteArray xml = file.read(limits.maxBytes + 1);
     ReadReport report;
     std::unique_ptr<TRemotable> obj = ReadDocument(xml, *type, limits, &report);
     for (const QString& w : report.warnings)
         err() << "vorna-host soap: warning: " << w << '\n';
     err().flush();
     writeOut(WriteDocument(*obj, enc));
+    return 0;
+}
+
+// The registered interface and operation, or null after reporting the names
+// that exist.
+const OperationInfo* findOperation(const QString& contract, const QString& operation, const InterfaceInfo*& iface)
+{
+    iface = InvokeRegistry::instance().find(contract);
+    if (!iface) {
+        QStringList names;
+        for (const InterfaceInfo* i : InvokeRegistry::instance().interfaces())
+            names << i->name;
+        err() << "vorna-host soap: no contract " << contract << " is registered (contracts: " << names.join(u',')
+              << ")\n";
+        return nullptr;
+    }
+    const OperationInfo* op = iface->operation(operation);
+    if (!op)
+        err() << "vorna-host soap: contract " << contract << " has no operation " << operation << '\n';
+    return op;
+}
+
+int runRequest(const QStringList& args)
+{
+    if (wantsHelp(args)) {
+        out() << kRequestHelp;
+        return 0;
+    }
+    if (args.size() < 2 || args.size() > 3) {
+        err() << kRequestHelp;
+        return 2;
+    }
+    const InterfaceInfo* iface = nullptr;
+    const OperationInfo* op = findOperation(args.at(0), args.at(1), iface);
+    if (!op)
+        return 1;
+    QJsonObject params;
+    if (args.size() == 3) {
+        QByteArray bytes;
+        if (!readInput(args.at(2), bytes))
+            return 1;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+        if (error.error != QJsonParseError::NoError) {
+            err() << "vorna-host soap: " << args.at(2) << ": " << error.errorString() << " at offset " << error.offset
+                  << '\n';
+            return 1;
+        }
+        if (!doc.isObject()) {
+            err() << "vorna-host soap: " << args.at(2) << ": expected a JSON object of parameters\n";
+            return 1;
+        }
+        params = doc.object();
+    }
+    const std::vector<Slot> callArgs = vorna::services::RequestArgsFromJson(*op, params);
+    const QByteArray envelope = BuildRequest(*iface, op->name, callArgs);
+    out() << "SOAPAction: \"" << iface->soapActionFor(op->name) << "\"\n";
+    writeOut(envelope);
+    return 0;
+}
+
+int runResponse(const QStringList& args)
+{
+    if (wantsHelp(args)) {
+        out() << kResponseHelp;
+        return 0;
+    }
+    if (args.size() != 3) {
+        err() << kResponseHelp;
+        return 2;
+    }
+    const InterfaceInfo* iface = nullptr;
+    const OperationInfo* op = findOperation(args.at(0), args.at(1), iface);
+    if (!op)
+        return 1;
+    QByteArray xml;
+    if (!readInput(args.at(2), xml))
+        return 1;
+    Slot result;
+    ReadReport report;
+    const bool present = ReadResponse(xml, *iface, op->name, result, {}, &report);
+    for (const QString& w : report.warnings)
+        err() << "vorna-host soap: warning: " << w << '\n';
+    if (!present) {
+        err() << "vorna-host soap: the response holds no result (" << op->name << "Result is absent or nil)\n";
+        err().flush();
+        return 0;
+    }
+    err().flush();
+    if (op->result.type.kind == Kind::Record)
+        writeOut(WriteDocument(*static_cast<const TRemotable*>(result.obj.get()), encodingFromName(iface->encoding)));
+    else
+        writeOut(result.s.toUtf8());
     return 0;
 }
 
@@ -342,6 +513,10 @@ int dispatch(const QStringList& args)
             return runWrite(rest);
         if (sub == QLatin1String("roundtrip"))
             return runRoundtrip(rest);
+        if (sub == QLatin1String("request"))
+            return runRequest(rest);
+        if (sub == QLatin1String("response"))
+            return runResponse(rest);
     } catch (const vorna::Exception& e) {
         err() << "vorna-host soap: " << e.message() << '\n';
         return 1;
@@ -360,4 +535,4 @@ int soapCommand(const QStringList& args)
 
 } // namespace
 
-VORNA_HOST_COMMAND("soap", "list the SOAP contracts, write or round-trip a data-contract document", soapCommand);
+VORNA_HOST_COMMAND("soap", "list the SOAP contracts, write or round-trip a data-contract document, build a request or read a response", soapCommand);

@@ -35,11 +35,18 @@ void rpcPart(XmlWriter& w, const char* name, const TypeRef& type, const Slot& va
     w.end();
 }
 
+bool isNullableValue(Kind k)
+{
+    return k == Kind::Int || k == Kind::Long || k == Kind::Double || k == Kind::Boolean || k == Kind::Enum;
+}
+
 // Parameter element of a document/literal request or the result element of
 // its response: qualified in the interface namespace, content by type.
 void documentPart(XmlWriter& w, const char* serviceNs, const ParamInfo& p, const QByteArray& name, const Slot& value)
 {
-    if (p.type.kind == Kind::String && value.s.isNull() && p.nillable) {
+    const bool noValue =
+        p.type.kind == Kind::String ? value.s.isNull() : (isNullableValue(p.type.kind) && !value.specified);
+    if (p.nillable && noValue) {
         w.start(serviceNs, name.constData());
         w.nil();
         w.end();

@@ -19,7 +19,10 @@ class TRemotable;
 // parameter elements typed with xsi:type. Messages are written in the
 // interface's registered encoding.
 
-// `args` holds one slot per parameter, in order, of the parameter's kind.
+// `args` holds one slot per parameter, in order, of the parameter's kind. A
+// nillable parameter is sent as nil when it holds no value: a null QString,
+// no object, or, for a number, boolean or enumeration, a slot whose
+// `specified` flag is false (set it to send the value).
 VORNA_PLATFORM_API QByteArray BuildRequest(const InterfaceInfo& iface, const QString& operation,
                                            const std::vector<Slot>& args);
 
