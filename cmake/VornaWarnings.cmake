@@ -4,14 +4,39 @@ function(vorna_strict target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
 endfunction()
 
-# A GoogleTest executable with the offscreen Qt platform and Brazilian locale
-# that every test of the project runs under.
+# A GoogleTest executable. Its main (tests/support/test_main.cpp) puts Qt on
+# the offscreen platform, selects the Brazilian locale and names the folder
+# the window pictures go to, so every way of starting a test sees the same.
 function(vorna_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_compile_definitions(${name} PRIVATE VORNA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Core)
   vorna_strict(${name})
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=pt_BR.UTF-8;LC_ALL=pt_BR.UTF-8;VORNA_TEST_OUTPUT=${CMAKE_BINARY_DIR}/test-output"
-    DISCOVERY_TIMEOUT 60)
+  if(VORNA_PCH)
+    list(LENGTH T_SOURCES n_sources)
+    if(n_sources GREATER 2)
+      vorna_pch(${name})
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+    endif()
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# Precompiles the Qt and standard headers nearly every file of a target
+# includes; on two cores this is most of a clean build's time.
+option(VORNA_PCH "Use precompiled headers" ON)
+function(vorna_pch target)
+  if(VORNA_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <QtCore/QString> <QtCore/QStringList> <QtCore/QVariant> <QtCore/QDateTime>
+      <QtCore/QObject> <QtCore/QHash> <QtCore/QVector>
+      <functional> <memory> <vector> <string>)
+  endif()
+endfunction()
+function(vorna_pch_widgets target)
+  if(VORNA_PCH)
+    vorna_pch(${target})
+    target_precompile_headers(${target} PRIVATE <QtWidgets/QWidget> <QtGui/QPainter>)
+  endif()
 endfunction()

@@ -29,10 +29,6 @@ bool bindParam(TQuery& q, const QString& spec, QTextStream& err) {
     }
     TParam* p = q.FindParam(name);
     if (!p) {
-        q.ParamCount();  // make sure the names are read
-        p = q.FindParam(name);
-    }
-    if (!p) {
         err << "vorna-host sql: the statement has no parameter :" << name << "\n";
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "data/data_module_library.h"
 #include "data/data_services.h"
+#include "errors/erro.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "platform/core/format_settings.h"
@@ -36,6 +37,7 @@ void Load() {
     services::RegisterAll();
     application() = std::make_unique<TApplication>();
     TApplication& app = *application();
+    app.CreateForm(F_Erro);
     // The data module comes last: its creation loads the control texts the
     // windows above may use.
     app.CreateForm(DataModule_Library);
@@ -45,11 +47,16 @@ void Load() {
 void Unload() {
     application().reset();
     DataModule_Library = nullptr;
+    F_Erro = nullptr;
 }
 
 bool Loaded() { return application() != nullptr; }
 
 void LibExit() {
+    if (TF_Erro* erro = F_Erro) {
+        F_Erro = nullptr;
+        delete erro;
+    }
     if (TDataModule_Library* dm = DataModule_Library) {
         DataModule_Library = nullptr;
         delete dm;
@@ -59,6 +66,10 @@ void LibExit() {
 void DBSync(TDbHandle handle) {
     TApplication& app = Application();
     app.CreateHandle();
+    app.OnException = [](QObject* sender, const std::exception& e) {
+        if (F_Erro)
+            F_Erro->Translate(sender, e);
+    };
     TDatabase& db = *DataModule_Library->Database1;
     db.CloseDataSets();
     db.Close();

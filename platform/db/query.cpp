@@ -165,7 +165,7 @@ void TQuery::parseParams() {
     for (const QString& name : SqlParamNames(sql_.joined())) {
         auto p = std::make_unique<TParam>(name);
         // A value already given under the same name survives a new text.
-        if (const TParam* old = FindParam(name))
+        if (const TParam* old = findParsed(name))
             p->AssignValue(*old);
         fresh.push_back(std::move(p));
     }
@@ -184,6 +184,11 @@ TParam& TQuery::Params(int i) {
 }
 
 TParam* TQuery::FindParam(const QString& name) {
+    parseParams();
+    return findParsed(name);
+}
+
+TParam* TQuery::findParsed(const QString& name) {
     for (auto& p : params_)
         if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
             return p.get();
@@ -191,7 +196,6 @@ TParam* TQuery::FindParam(const QString& name) {
 }
 
 TParam& TQuery::ParamByName(const QString& name) {
-    parseParams();
     if (TParam* p = FindParam(name))
         return *p;
     throw EDatabaseError(QStringLiteral("Parameter '%1' not found").arg(name));

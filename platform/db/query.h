@@ -107,7 +107,7 @@ public:
     int ParamCount();
     TParam& Params(int i);
     TParam& ParamByName(const QString& name);
-    TParam* FindParam(const QString& name);
+    TParam* FindParam(const QString& name);  // null when the text has no such parameter
 
     void Open();
     void Close();
@@ -158,6 +158,7 @@ private:
     friend class TField;
     void sqlChanged();
     void parseParams();
+    TParam* findParsed(const QString& name);
     TDatabase& resolveDatabase();
     QVector<TBoundParam> boundParams();
     QVariant typedValue(int row, int column) const;

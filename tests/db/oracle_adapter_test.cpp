@@ -98,6 +98,15 @@ TEST(OracleAdapter, BlockWithoutEndIsAnError) {
     EXPECT_THROW(AdaptOracleSql(QStringLiteral("BEGIN VORNA.SET_NLS_PARAMETERS;"), lookup), EDatabaseError);
 }
 
+TEST(OracleAdapter, SetRoleWithAPasswordOfTwoTokensIsRefused) {
+    try {
+        AdaptOracleSql(QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY 5ABC"), lookup);
+        FAIL() << "expected an error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-00988: missing or invalid password(s)"));
+    }
+}
+
 TEST(OracleAdapter, SetRoleWithoutRoutineIsRefused) {
     try {
         AdaptOracleSql(QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY X"),

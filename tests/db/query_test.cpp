@@ -168,6 +168,9 @@ TEST_F(QueryTest, ParameterErrorsNameTheParameter) {
     auto q = query({"select * from vorna_fis.empresa where codigo_empresa = :empresa"});
     EXPECT_EQ(errorOf([&] { q->Open(); }), QStringLiteral("No value for parameter 'empresa'"));
     EXPECT_EQ(errorOf([&] { q->ParamByName("outro"); }), QStringLiteral("Parameter 'outro' not found"));
+    auto fresh = query({"select :a from dual"});
+    EXPECT_NE(fresh->FindParam("A"), nullptr);
+    EXPECT_EQ(fresh->FindParam("b"), nullptr);
 }
 
 TEST_F(QueryTest, NewTextClosesTheQueryAndKeepsValuesByName) {

@@ -240,6 +240,10 @@ private:
                 throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
             password = identifierText(t[n]);
             hasPassword = true;
+            // A password is one word or one quoted name; anything after it
+            // (an unquoted password starting with a digit, say) is refused.
+            if (nextSolid(t, n + 1) < t.size())
+                throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
         }
         auto r = routines_(QStringLiteral("SYS.SET_ROLE"));
         if (!r)

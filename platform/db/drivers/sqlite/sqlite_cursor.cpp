@@ -71,7 +71,13 @@ void ThrowSqliteError(sqlite3* db, int rc) {
 
 SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames)
     : db_(db), stmt_(stmt) {
-    step();
+    try {
+        step();
+    } catch (...) {
+        // No destructor runs for a cursor that failed to be made.
+        sqlite3_finalize(stmt_);
+        throw;
+    }
     const int n = sqlite3_column_count(stmt_);
     columns_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
