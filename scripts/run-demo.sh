@@ -8,9 +8,21 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target vorna-host
+cmake --build build -j "$(nproc)" --target vorna-host V82559_IZ2087
 
-if [ $# -eq 0 ]; then
-  set -- sql "select emp.codigo_empresa, emp.razao_social, VORNA.PERMISSAO_EMPRESA(emp.codigo_empresa) permitida from vorna_fis.empresa emp order by 1"
+if [ $# -gt 0 ]; then
+  exec build/bin/vorna-host "$@"
 fi
-exec build/bin/vorna-host "$@"
+
+# The default demonstration: the library takes over the host's session, then
+# prints the invoice mirror of three invoices in the quemora layout; the pages
+# are shown here and written as PDF next to them.
+out=build/demo-output
+mkdir -p "$out"
+build/bin/vorna-host attach --param "DEFAULT COMPANY=1" --language 1
+build/bin/vorna-host mirror quemora --invoices 1002,1003,1008 --text "$out/quemora.txt"
+build/bin/vorna-host mirror quemora --invoices 1002,1003,1008 --pdf "$out/quemora.pdf"
+cat "$out/quemora.txt"
+echo
+echo "The same pages as PDF: $out/quemora.pdf"
+echo "More: build/bin/vorna-host --help"
