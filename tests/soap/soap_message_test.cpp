@@ -24,8 +24,10 @@ protected:
             {"texto", TypeRef{Kind::String}},
             {"limite", TypeRef{Kind::Int}},
         };
-        static const OperationDecl docOps[] = {{"Buscar", docParams, 5, TypeRef{Kind::Record, nullptr, &kParent}}};
-        static const InterfaceDecl doc{"ITesteDoc", docOps, 1};
+        static const ParamDecl countParams[] = {{"ativo", TypeRef{Kind::Boolean}}, {"limite", TypeRef{Kind::Int}}};
+        static const OperationDecl docOps[] = {{"Buscar", docParams, 5, TypeRef{Kind::Record, nullptr, &kParent}},
+                                               {"Contar", countParams, 2, TypeRef{Kind::Int}}};
+        static const InterfaceDecl doc{"ITesteDoc", docOps, 2};
         static const ParamDecl rpcParams[] = {{"usuario", TypeRef{Kind::String}}, {"xmlCTe", TypeRef{Kind::String}}};
         static const OperationDecl rpcOps[] = {{"averbaCTe", rpcParams, 2, TypeRef{Kind::String}}};
         static const InterfaceDecl rpc{"ITesteRpc", rpcOps, 1};
@@ -42,6 +44,7 @@ protected:
         reg.RegisterParamInfo(d, b, QStringLiteral("cor"), QString::fromLatin1(kChildNs), QString(), false);
         reg.RegisterParamInfo(d, b, QStringLiteral("texto"), QString(), QString(), true);
         reg.RegisterParamInfo(d, b, QStringLiteral("BuscarResult"), QString::fromLatin1(kParentNs), QString(), true);
+        reg.RegisterParamInfo(d, QStringLiteral("Contar"), QStringLiteral("ativo"), QString(), QString(), true);
         reg.RegisterInterface(rpc, QStringLiteral("urn:ATMWebSvr"), QStringLiteral("ISO-8859-1"));
         reg.RegisterDefaultSOAPAction(QStringLiteral("ITesteRpc"), QStringLiteral("urn:ATMWebSvr#%operationName%"));
     }
@@ -72,6 +75,22 @@ TEST_F(SoapMessage, DocumentLiteralWrappedRequest)
     EXPECT_EQ(doc().soapActionFor(QStringLiteral("Buscar")), QStringLiteral("http://tempuri.org/ITesteDoc/Buscar"));
     EXPECT_THROW(BuildRequest(doc(), QStringLiteral("Buscar"), std::vector<Slot>(2)), ESoapError);
     EXPECT_THROW(BuildRequest(doc(), QStringLiteral("Nada"), args), ESoapError);
+}
+
+// A nullable value parameter is nil until its slot is marked specified; a
+// value parameter that is not nillable always carries its value.
+TEST_F(SoapMessage, NillableValueParameter)
+{
+    std::vector<Slot> args(2);
+    args[0].v.b = true;
+    args[1].v.i = 7;
+    QByteArray xml = BuildRequest(doc(), QStringLiteral("Contar"), args);
+    EXPECT_TRUE(xml.contains("<q1:Contar xmlns:q1=\"http://tempuri.org/\"><q1:ativo i:nil=\"true\"/>"
+                             "<q1:limite>7</q1:limite></q1:Contar>"))
+        << xml.constData();
+    args[0].specified = true;
+    xml = BuildRequest(doc(), QStringLiteral("Contar"), args);
+    EXPECT_TRUE(xml.contains("<q1:ativo>true</q1:ativo><q1:limite>7</q1:limite>")) << xml.constData();
 }
 
 TEST_F(SoapMessage, DocumentResponseRoundTrip)
