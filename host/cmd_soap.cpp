@@ -423,20 +423,33 @@ const OperationInfo* findOperation(const QString& contract, const QString& opera
     return op;
 }
 
+// The call named by CONTRACT OPERATION at the head of the arguments, after
+// answering --help or a wrong argument count. Null with `code` set when the
+// command ends there.
+const OperationInfo* callOf(const QStringList& args, const char* help, qsizetype minArgs, qsizetype maxArgs,
+                            const InterfaceInfo*& iface, int& code)
+{
+    code = 0;
+    if (wantsHelp(args)) {
+        out() << help;
+        return nullptr;
+    }
+    code = 2;
+    if (args.size() < minArgs || args.size() > maxArgs) {
+        err() << help;
+        return nullptr;
+    }
+    code = 1;
+    return findOperation(args.at(0), args.at(1), iface);
+}
+
 int runRequest(const QStringList& args)
 {
-    if (wantsHelp(args)) {
-        out() << kRequestHelp;
-        return 0;
-    }
-    if (args.size() < 2 || args.size() > 3) {
-        err() << kRequestHelp;
-        return 2;
-    }
     const InterfaceInfo* iface = nullptr;
-    const OperationInfo* op = findOperation(args.at(0), args.at(1), iface);
+    int code = 0;
+    const OperationInfo* op = callOf(args, kRequestHelp, 2, 3, iface, code);
     if (!op)
-        return 1;
+        return code;
     QJsonObject params;
     if (args.size() == 3) {
         QByteArray bytes;
@@ -464,18 +477,11 @@ int runRequest(const QStringList& args)
 
 int runResponse(const QStringList& args)
 {
-    if (wantsHelp(args)) {
-        out() << kResponseHelp;
-        return 0;
-    }
-    if (args.size() != 3) {
-        err() << kResponseHelp;
-        return 2;
-    }
     const InterfaceInfo* iface = nullptr;
-    const OperationInfo* op = findOperation(args.at(0), args.at(1), iface);
+    int code = 0;
+    const OperationInfo* op = callOf(args, kResponseHelp, 3, 3, iface, code);
     if (!op)
-        return 1;
+        return code;
     QByteArray xml;
     if (!readInput(args.at(2), xml))
         return 1;

@@ -112,6 +112,7 @@ TEST(SoapCommand, ErrorsAndHelp)
         {{}, 2, "Subcommands:", false},
         {{"frobnicate"}, 2, "unknown subcommand 'frobnicate'", false},
         {{"list", "records"}, 2, "Usage: vorna-host soap list", false},
+        {{"response", "ICTe", "BuscarCTePorChave"}, 2, "Usage: vorna-host soap response", false},
         {{"write", "Nada"}, 1, "no record type Nada is registered", false},
         {{"write", "RetornoOfint", "--encoding", "ebcdic"}, 2, "Unsupported message encoding", false},
         {{"roundtrip", "RetornoOfint", "/nonexistent/x.xml"}, 1, "cannot read /nonexistent/x.xml", false},
