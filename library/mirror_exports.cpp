@@ -11,16 +11,19 @@ void PrintMirror(MirrorLayout layout, TF_Espelho_Nota_Saida** form) {
         ImprimeEspelhoQuemora(form);
         return;
     case MirrorLayout::Vessopalta:
+        ImprimeEspelhoVessopalta(form);
+        return;
     case MirrorLayout::Tenio:
+        ImprimeEspelhoTenio(form);
+        return;
     case MirrorLayout::Darnwick:
+        ImprimeEspelhoDarnwick(form);
+        return;
     case MirrorLayout::Solmera:
-        break;
+        ImprimeEspelhoSolmera(form);
+        return;
     }
-    static const char* const names[] = {"quemora", "vessopalta", "tenio", "darnwick", "solmera"};
-    // Printing arrives layout by layout; a host calling one that is not in
-    // this build gets a clear error rather than a blank job.
-    throw Exception(QStringLiteral("The invoice mirror layout '%1' is not available in this build")
-                        .arg(QLatin1String(names[static_cast<int>(layout)])));
+    throw Exception(QStringLiteral("Unknown invoice mirror layout %1").arg(static_cast<int>(layout)));
 }
 
 } // namespace vorna::library

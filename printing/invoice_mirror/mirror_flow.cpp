@@ -51,6 +51,26 @@ TField& Field(TQuery* query, const QString& name)
     return query->FieldByName(name);
 }
 
+QString Text(const TQuery& query, const char* column)
+{
+    return query.FieldByName(QLatin1String(column)).AsString();
+}
+
+double Number(const TQuery& query, const char* column)
+{
+    return query.FieldByName(QLatin1String(column)).AsFloat();
+}
+
+std::function<void()> TallFormGrid(TRDprint& printer, int lines, int columns)
+{
+    return [&printer, lines, columns] {
+        printer.setTamanhoQteLinhas(lines);
+        printer.setTamanhoQteColunas(columns);
+        printer.setTamanhoQteLPP(TTamanhoQteLPP::Oito);
+        printer.setFonteTamanhoPadrao(TFonteTamanho::S20cpp);
+    };
+}
+
 void RunJob(TF_Espelho_Nota_Saida& f, const JobSteps& steps)
 {
     if (steps.beforeDialog)

@@ -31,6 +31,10 @@ struct JobSteps {
     std::function<void()> invoice;
 };
 
+// Page settings of the tall forms: `lines` by `columns` at eight lines per
+// inch and 20 cpi, set on the host's printer (they stay after the job).
+std::function<void()> TallFormGrid(TRDprint& printer, int lines, int columns);
+
 // The job frame: print dialog unless previewing (cancel: nothing happens),
 // StartJob, the header query extended with the chosen invoices in invoice
 // number order, one invoice per page group, the header query closed and
@@ -74,6 +78,10 @@ QString Copy(const QString& text, int start, int count);
 // A column of a host query by name (the database layer's error when there is
 // no such column).
 TField& Field(TQuery* query, const QString& name);
+
+// A column of the current row as text and as a number.
+QString Text(const TQuery& query, const char* column);
+double Number(const TQuery& query, const char* column);
 
 } // namespace mirror
 } // namespace vorna

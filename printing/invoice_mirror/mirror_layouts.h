@@ -9,5 +9,9 @@ class TF_Espelho_Nota_Saida;
 // it returns when the pages are printed or their preview is closed, or when
 // the user cancelled the print dialog. Errors reach the caller unchanged.
 void ImprimeEspelhoQuemora(TF_Espelho_Nota_Saida** form);
+void ImprimeEspelhoVessopalta(TF_Espelho_Nota_Saida** form);
+void ImprimeEspelhoTenio(TF_Espelho_Nota_Saida** form);
+void ImprimeEspelhoDarnwick(TF_Espelho_Nota_Saida** form);
+void ImprimeEspelhoSolmera(TF_Espelho_Nota_Saida** form);
 
 } // namespace vorna

@@ -127,6 +127,34 @@ TEST_F(CommonFlow, ErrorInTheMiddleOfAJobEndsItAndReachesTheCallerUnchanged)
     EXPECT_EQ(presenter.calls, 2);
 }
 
+TEST_F(CommonFlow, EveryLayoutEndsItsJobWhenAnInvoiceFails)
+{
+    struct Case {
+        const char* layout;
+        PrintRoutine routine;
+    };
+    const Case cases[] = {{"quemora", ImprimeEspelhoQuemora},
+                          {"vessopalta", ImprimeEspelhoVessopalta},
+                          {"tenio", ImprimeEspelhoTenio},
+                          {"darnwick", ImprimeEspelhoDarnwick},
+                          {"solmera", ImprimeEspelhoSolmera}};
+    const QStringList serviceItems = form().Q_Item_Nota_Servico->SQL().lines();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        // The second invoice (origin M) takes its items from a broken template.
+        form().Q_Item_Nota_Servico->SQL().setLines({QStringLiteral("SELECT * FROM VORNA_VEN.NAO_EXISTE WHERE 1 = :sequencial_nota_saida")});
+        const int shown = presenter.calls;
+        EXPECT_THROW(print(c.routine, {1002, 1006}), EDatabaseError);
+        EXPECT_FALSE(printer().jobOpen());
+        ASSERT_EQ(presenter.calls, shown + 1);
+        EXPECT_EQ(presenter.shown.pageCount(), 2);
+        EXPECT_FALSE(presenter.shown.pages[0].texts.isEmpty());
+        form().Q_Item_Nota_Servico->SQL().setLines(serviceItems);
+        EXPECT_NO_THROW(print(c.routine, {1002, 1006}));
+        EXPECT_EQ(presenter.calls, shown + 2);
+    }
+}
+
 TEST_F(CommonFlow, TextsOutsideTheGridAreReportedOrDroppedNeverPlaced)
 {
     printer().setTamanhoQteColunas(140);

@@ -1,6 +1,9 @@
 #include "tests/invoice_mirror/mirror_fixture.h"
 
+#include "platform/textprint/text_dump.h"
 #include "printing/invoice_mirror/mirror_layouts.h"
+
+#include <QFile>
 
 namespace vorna::test {
 
@@ -48,9 +51,28 @@ void MirrorTest::choose(const QList<int>& numbers)
 
 const TTextDocument& MirrorTest::printQuemora(const QList<int>& numbers)
 {
+    return print(ImprimeEspelhoQuemora, numbers);
+}
+
+const TTextDocument& MirrorTest::print(PrintRoutine routine, const QList<int>& numbers)
+{
     choose(numbers);
-    ImprimeEspelhoQuemora(hostForm->reference());
+    routine(hostForm->reference());
     return printer().document();
+}
+
+void expectGolden(const TTextDocument& doc, const QString& name)
+{
+    const QString path = QStringLiteral(VORNA_MIRROR_GOLDEN_DIR "/") + name;
+    const QString dump = dumpText(doc);
+    QFile file(path);
+    if (qEnvironmentVariableIntValue("VORNA_UPDATE_GOLDEN") == 1) {
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(dump.toUtf8());
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_EQ(dump.toStdString(), QString::fromUtf8(file.readAll()).toStdString()) << name.toStdString();
 }
 
 std::optional<QString> textAt(const TTextPage& page, int line, int col)

@@ -38,6 +38,9 @@ protected:
     // Chooses the invoices and prints them in the quemora layout; the pages
     // the preview got.
     const TTextDocument& printQuemora(const QList<int>& numbers);
+    // The same through any layout's print routine.
+    using PrintRoutine = void (*)(TF_Espelho_Nota_Saida**);
+    const TTextDocument& print(PrintRoutine routine, const QList<int>& numbers);
 
     TF_Espelho_Nota_Saida& form() { return hostForm->form(); }
     TRDprint& printer() { return *form().RDprint; }
@@ -48,6 +51,11 @@ protected:
     std::unique_ptr<host::EspelhoNotaSaidaForm> hostForm;
     RecordingPresenter presenter;
 };
+
+// The page dump of a printed job against the checked-in one in the golden
+// folder. With VORNA_UPDATE_GOLDEN=1 the dump is written instead (review the
+// diff).
+void expectGolden(const TTextDocument& doc, const QString& name);
 
 // The text placed at exactly this line and column of the page, if any.
 std::optional<QString> textAt(const TTextPage& page, int line, int col);

@@ -1,31 +1,11 @@
 #include "tests/invoice_mirror/mirror_fixture.h"
 
-#include "platform/textprint/text_dump.h"
-
-#include <QFile>
-
 using namespace vorna;
 using namespace vorna::test;
 
 namespace {
 
 using QuemoraLayout = MirrorTest;
-
-// The page dump of a printed invoice against the checked-in one. With
-// VORNA_UPDATE_GOLDEN=1 the dump is written instead (review the diff).
-void expectGolden(const TTextDocument& doc, const QString& name)
-{
-    const QString path = QStringLiteral(VORNA_MIRROR_GOLDEN_DIR "/") + name;
-    const QString dump = dumpText(doc);
-    QFile file(path);
-    if (qEnvironmentVariableIntValue("VORNA_UPDATE_GOLDEN") == 1) {
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(dump.toUtf8());
-        return;
-    }
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-    EXPECT_EQ(dump.toStdString(), QString::fromUtf8(file.readAll()).toStdString()) << name.toStdString();
-}
 
 TEST_F(QuemoraLayout, InvoiceFromOrdersMatchesItsGoldenPage)
 {
