@@ -131,7 +131,7 @@ int runMirror(const QStringList& args)
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
         "Prints the invoice mirror of the chosen invoices in one customer's layout\n"
-        "(quemora, vessopalta, tenio, darnwick, solmera), one page per invoice in\n"
+        "(quemora, vessopalta, tenio, darnwick, solmera), each invoice on a fresh page, in\n"
         "ascending invoice number. Without an output option the pages go to a\n"
         "printer chosen in the print dialog. With --pdf, --text or --escp nobody is\n"
         "asked: the host accepts the print dialog itself and writes the file."));

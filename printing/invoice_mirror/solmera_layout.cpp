@@ -17,6 +17,8 @@
 #include "printing/invoice_mirror/quemora_family.h"
 #include "printing/invoice_mirror/text_functions.h"
 
+#include <optional>
+
 namespace vorna {
 
 namespace {
@@ -148,9 +150,21 @@ private:
         }
     }
 
-    // The form has room for the subtotal at a line fixed by the number of
-    // items. Ten items fall between two of those places: the block then
-    // follows the last item.
+    // The form's place for a block below the items: `line` for fewer than
+    // ten items, one lower for 11 or 12, two lower for more. Ten items fall
+    // between those places and have none: the block follows what precedes it.
+    std::optional<int> placeBelowItems(int line) const
+    {
+        if (itens_ < 10)
+            return line;
+        if (itens_ == 11 || itens_ == 12)
+            return line + 1;
+        if (itens_ > 12)
+            return line + 2;
+        return std::nullopt;
+    }
+
+    // The subtotal block, only with a promotional discount.
     void subtotal()
     {
         subtotal_ = false;
@@ -158,12 +172,7 @@ private:
         if (rate <= 0)
             return;
         subtotal_ = true;
-        if (itens_ < 10)
-            linha_ = 35;
-        else if (itens_ == 11 || itens_ == 12)
-            linha_ = 36;
-        else if (itens_ > 12)
-            linha_ = 37;
+        linha_ = placeBelowItems(35).value_or(linha_);
         const double totalProdutos = Number(*f_.Q_Item_Nota, "TOTAL_PRODUTOS");
         auto value = [](double v) { return AlinhaDireita(FormatFloat(kMoney, v), 10); };
         put(linha_, 121, QStringLiteral("SUBTOTAL.........: "));
@@ -180,12 +189,8 @@ private:
 
     void observations()
     {
-        if (itens_ < 10)
-            linha_ = 39;
-        else if (itens_ == 11 || itens_ == 12)
-            linha_ = 40;
-        else if (itens_ > 12)
-            linha_ = 41;
+        if (const auto line = placeBelowItems(39))
+            linha_ = *line;
         else if (subtotal_)
             ++linha_; // ten items: below the subtotal block, never on its last line
         mirror::PrepareObservationQuery(f_);
