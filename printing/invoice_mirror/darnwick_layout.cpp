@@ -10,7 +10,7 @@
 #include "library/public/espelho_nota_saida.h"
 #include "platform/db/query.h"
 #include "platform/textprint/rdprint.h"
-#include "printing/invoice_mirror/format_float.h"
+#include "platform/report/format_float.h"
 #include "printing/invoice_mirror/mirror_flow.h"
 #include "printing/invoice_mirror/mirror_layouts.h"
 #include "printing/invoice_mirror/quemora_family.h"

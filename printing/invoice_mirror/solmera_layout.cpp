@@ -11,7 +11,7 @@
 #include "platform/core/settings.h"
 #include "platform/db/query.h"
 #include "platform/textprint/rdprint.h"
-#include "printing/invoice_mirror/format_float.h"
+#include "platform/report/format_float.h"
 #include "printing/invoice_mirror/mirror_flow.h"
 #include "printing/invoice_mirror/mirror_layouts.h"
 #include "printing/invoice_mirror/quemora_family.h"

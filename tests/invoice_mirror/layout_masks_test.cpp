@@ -1,5 +1,5 @@
 #include "platform/core/format_settings.h"
-#include "printing/invoice_mirror/format_float.h"
+#include "platform/report/format_float.h"
 
 #include <gtest/gtest.h>
 
