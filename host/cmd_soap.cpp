@@ -280,11 +280,11 @@ bool takeEncoding(QStringList& args, Encoding& enc)
     return true;
 }
 
-const ClassInfo* findType(const QString& spec)
+const ClassInfo* findType(const QString& typeText)
 {
-    const qsizetype at = spec.indexOf(u'@');
-    const QString name = at < 0 ? spec : spec.left(at);
-    const QString ns = at < 0 ? QString() : spec.mid(at + 1);
+    const qsizetype at = typeText.indexOf(u'@');
+    const QString name = at < 0 ? typeText : typeText.left(at);
+    const QString ns = at < 0 ? QString() : typeText.mid(at + 1);
     std::vector<const ClassInfo*> found;
     for (const ClassInfo* c : TypeRegistry::instance().findClassesByName(name)) {
         const QString uri = QString::fromUtf8(c->ns);
@@ -294,9 +294,9 @@ const ClassInfo* findType(const QString& spec)
     if (found.size() == 1)
         return found.front();
     if (found.empty()) {
-        err() << "vorna-host soap: no record type " << spec << " is registered\n";
+        err() << "vorna-host soap: no record type " << typeText << " is registered\n";
     } else {
-        err() << "vorna-host soap: " << spec << " exists in several namespaces; write NAME@NAMESPACE:\n";
+        err() << "vorna-host soap: " << typeText << " exists in several namespaces; write NAME@NAMESPACE:\n";
         for (const ClassInfo* c : found)
             err() << "  " << key(c->ns, c->name) << '\n';
     }

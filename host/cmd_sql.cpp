@@ -13,14 +13,14 @@ namespace {
 
 // NAME=VALUE or NAME:TYPE=VALUE. Without a type a number binds as a float
 // (the server's numbers), an ISO date as a date-time, anything else as text.
-bool bindParam(TQuery& q, const QString& spec, QTextStream& err) {
-    const int eq = static_cast<int>(spec.indexOf(QLatin1Char('=')));
+bool bindParam(TQuery& q, const QString& assignment, QTextStream& err) {
+    const int eq = static_cast<int>(assignment.indexOf(QLatin1Char('=')));
     if (eq <= 0) {
-        err << "vorna-host sql: --param needs NAME=VALUE, got '" << spec << "'\n";
+        err << "vorna-host sql: --param needs NAME=VALUE, got '" << assignment << "'\n";
         return false;
     }
-    QString name = spec.left(eq);
-    const QString value = spec.mid(eq + 1);
+    QString name = assignment.left(eq);
+    const QString value = assignment.mid(eq + 1);
     QString type;
     const int colon = static_cast<int>(name.indexOf(QLatin1Char(':')));
     if (colon > 0) {
@@ -163,8 +163,8 @@ int runSql(const QStringList& args) {
         TQuery q;
         q.setDatabaseName(DemoSession::databaseName());
         q.SQL().setText(p.positionalArguments().first());
-        for (const QString& spec : p.values(QStringLiteral("param")))
-            if (!bindParam(q, spec, err))
+        for (const QString& assignment : p.values(QStringLiteral("param")))
+            if (!bindParam(q, assignment, err))
                 return 2;
         if (q.Execute())
             printTable(q, out);
