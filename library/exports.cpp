@@ -12,7 +12,7 @@ namespace {
 
 // Runs when the host loads the module and when it unloads it.
 struct ModuleLifetime {
-    ModuleLifetime() { vorna::library::Load(); }
+    ModuleLifetime() { vorna::library::LoadAtModuleLoad(); }
     ~ModuleLifetime() { vorna::library::Unload(); }
 };
 const ModuleLifetime lifetime;
@@ -22,30 +22,37 @@ const ModuleLifetime lifetime;
 extern "C" {
 
 VORNA_EXPORT void VORNA_REGISTER Ex_F_RTabelaPrecoMultiplas(void*, uint8_t modal) {
+    vorna::library::RequireLoaded();
     vorna::library::ExFRTabelaPrecoMultiplas(modal != 0);
 }
 
 VORNA_EXPORT void VORNA_REGISTER ex_impressao_nota_espelho_solmera(VornaMirrorFormRef* form) {
+    vorna::library::RequireLoaded();
     vorna::library::PrintMirror(vorna::library::MirrorLayout::Solmera, form);
 }
 
 VORNA_EXPORT void VORNA_REGISTER ex_impressao_nota_espelho_darnwick(VornaMirrorFormRef* form) {
+    vorna::library::RequireLoaded();
     vorna::library::PrintMirror(vorna::library::MirrorLayout::Darnwick, form);
 }
 
 VORNA_EXPORT void VORNA_REGISTER ex_impressaonotaespelhotenio(VornaMirrorFormRef* form) {
+    vorna::library::RequireLoaded();
     vorna::library::PrintMirror(vorna::library::MirrorLayout::Tenio, form);
 }
 
 VORNA_EXPORT void VORNA_REGISTER ex_impressao_nota_espelho_vessopalta(VornaMirrorFormRef* form) {
+    vorna::library::RequireLoaded();
     vorna::library::PrintMirror(vorna::library::MirrorLayout::Vessopalta, form);
 }
 
 VORNA_EXPORT void VORNA_REGISTER ex_impressao_nota_espelho_quemora(VornaMirrorFormRef* form) {
+    vorna::library::RequireLoaded();
     vorna::library::PrintMirror(vorna::library::MirrorLayout::Quemora, form);
 }
 
 VORNA_EXPORT void VORNA_REGISTER DBSync(void*, void* handle, void*) {
+    vorna::library::RequireLoaded();
     vorna::library::DBSync(static_cast<vorna::TDbHandle>(handle));
 }
 

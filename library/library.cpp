@@ -5,6 +5,7 @@
 #include "errors/erro.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
+#include "platform/core/exception.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/database.h"
 #include "platform/db/query.h"
@@ -51,6 +52,29 @@ void Unload() {
 }
 
 bool Loaded() { return application() != nullptr; }
+
+namespace {
+QString& startError() {
+    static QString text;
+    return text;
+}
+} // namespace
+
+void LoadAtModuleLoad() noexcept {
+    try {
+        startError().clear();
+        Load();
+    } catch (const std::exception& e) {
+        startError() = QString::fromUtf8(e.what());
+    } catch (...) {
+        startError() = QStringLiteral("unknown error");
+    }
+}
+
+void RequireLoaded() {
+    if (!Loaded())
+        throw Exception(QStringLiteral("The library could not start: %1").arg(startError()));
+}
 
 void LibExit() {
     if (TF_Erro* erro = F_Erro) {

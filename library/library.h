@@ -19,6 +19,11 @@ void Load();
 // What unloading frees: the application object and all it still owns.
 void Unload();
 bool Loaded();
+// Load() as the module's loader runs it: an error cannot leave the host's
+// library-loading call, so it is kept and reported by RequireLoaded().
+void LoadAtModuleLoad() noexcept;
+// Raises the reason the library could not start, if it could not.
+void RequireLoaded();
 
 // Adopts the host's database handle, parameters and language.
 void DBSync(TDbHandle handle);

@@ -5,6 +5,7 @@
 #include "platform/core/format_settings.h"
 #include "platform/db/database_error.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 using namespace vorna;
@@ -106,4 +107,29 @@ TEST(Module, ExportsExactlyTheHostInterface) {
                                   "ex_impressao_nota_espelho_darnwick", "ex_impressao_nota_espelho_quemora",
                                   "ex_impressao_nota_espelho_solmera", "ex_impressao_nota_espelho_vessopalta",
                                   "ex_impressaonotaespelhotenio"}));
+}
+
+TEST(ModuleLoad, FailureIsKeptForTheFirstCallInsteadOfEndingTheHost) {
+    // A host whose Qt application cannot show windows: the application
+    // object refuses it, and the host's load call must survive that.
+    int argc = 1;
+    char name[] = "host";
+    char* argv[] = {name, nullptr};
+    {
+        QCoreApplication host(argc, argv);
+        library::LoadAtModuleLoad();
+        ASSERT_FALSE(library::Loaded());
+        try {
+            library::RequireLoaded();
+            FAIL() << "expected the start failure";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("The library could not start: "))) << e.message().toStdString();
+            EXPECT_GT(e.message().size(), 30);
+        }
+    }
+    library::LoadAtModuleLoad();
+    EXPECT_TRUE(library::Loaded());
+    EXPECT_NO_THROW(library::RequireLoaded());
+    library::LibExit();
+    library::Unload();
 }
