@@ -13,10 +13,6 @@ namespace vorna {
 
 namespace {
 
-bool isNumeric(TFieldType type) {
-    return type == TFieldType::ftFloat || type == TFieldType::ftInteger || type == TFieldType::ftSmallint;
-}
-
 bool containsName(const QStringList& names, const QString& name) {
     return names.contains(name, Qt::CaseInsensitive);
 }
@@ -30,6 +26,17 @@ public:
     explicit TGridModel(QObject* parent) : QIdentityProxyModel(parent) {}
 
     void setCheckColumns(QSet<int> columns) { checks_ = std::move(columns); }
+    void setTitles(QHash<int, QString> titles) {
+        titles_ = std::move(titles);
+        if (columnCount() > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && titles_.contains(section))
+            return titles_.value(section);
+        return QIdentityProxyModel::headerData(section, o, role);
+    }
     void setEditableColumns(QSet<int> columns) { editable_ = std::move(columns); }
 
     TQuery* query() const {
@@ -51,7 +58,7 @@ public:
         if (role == Qt::TextAlignmentRole) {
             TQuery* q = query();
             const bool right = q && q->Active() && index.column() < q->FieldCount() &&
-                               isNumeric(q->Fields(index.column()).DataType());
+                               IsNumericType(q->Fields(index.column()).DataType());
             return static_cast<int>(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
         }
         return QIdentityProxyModel::data(index, role);
@@ -80,6 +87,7 @@ public:
 private:
     QSet<int> checks_;
     QSet<int> editable_;
+    QHash<int, QString> titles_;
 };
 
 // Paints each cell with the style the grid's custom-draw handler chose.
@@ -184,6 +192,15 @@ void TCustomDBGrid::setFieldHidden(const QString& name, bool hidden) {
     RefreshColumns();
 }
 
+void TCustomDBGrid::setFieldTitle(const QString& name, const QString& title) {
+    titles_.insert(name.toUpper(), title);
+    applyFieldSettings();
+}
+
+void TCustomDBGrid::setTitleAlignment(Qt::Alignment alignment) {
+    horizontalHeader()->setDefaultAlignment(alignment);
+}
+
 void TCustomDBGrid::setTitleBold(bool on) {
     titleBold_ = on;
     QFont f = font();
@@ -245,8 +262,11 @@ void TCustomDBGrid::applyFieldSettings() {
         return;
     QSet<int> editable;
     QSet<int> checks;
+    QHash<int, QString> titles;
     for (int c = 0; c < ColumnCount(); ++c) {
         const QString name = FieldName(c);
+        if (const auto t = titles_.constFind(name.toUpper()); t != titles_.constEnd())
+            titles.insert(c, *t);
         if (!readOnly_ && (containsName(editable_, name) || containsName(checks_, name)))
             editable.insert(c);
         if (containsName(checks_, name))
@@ -255,6 +275,7 @@ void TCustomDBGrid::applyFieldSettings() {
     source_->setEditableColumns(editable);
     model_->setEditableColumns(editable);
     model_->setCheckColumns(checks);
+    model_->setTitles(titles);
     setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::AnyKeyPressed);

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
@@ -57,6 +58,10 @@ public:
     // Re-reads which columns to show from the fields' Visible flags.
     void RefreshColumns();
 
+    // The title of a field's column instead of its display label, now and
+    // every time the query opens.
+    void setFieldTitle(const QString& name, const QString& title);
+    void setTitleAlignment(Qt::Alignment alignment);
     bool TitleBold() const { return titleBold_; }
     void setTitleBold(bool on);
     // Whether clicking a title emits titleClicked.
@@ -98,6 +103,7 @@ private:
     QStringList editable_;
     QStringList checks_;
     QStringList hidden_;
+    QHash<QString, QString> titles_;  // by upper-case field name
 };
 
 } // namespace vorna

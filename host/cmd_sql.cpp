@@ -1,8 +1,8 @@
 #include "host/command.h"
 #include "host/database/demo_database.h"
 #include "host/demo_session.h"
+#include "host/bind_param.h"
 #include "platform/db/query.h"
-#include "platform/db/value_convert.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -10,62 +10,6 @@
 
 namespace vorna::host {
 namespace {
-
-// NAME=VALUE or NAME:TYPE=VALUE. Without a type a number binds as a float
-// (the server's numbers), an ISO date as a date-time, anything else as text.
-bool bindParam(TQuery& q, const QString& assignment, QTextStream& err) {
-    const int eq = static_cast<int>(assignment.indexOf(QLatin1Char('=')));
-    if (eq <= 0) {
-        err << "vorna-host sql: --param needs NAME=VALUE, got '" << assignment << "'\n";
-        return false;
-    }
-    QString name = assignment.left(eq);
-    const QString value = assignment.mid(eq + 1);
-    QString type;
-    const int colon = static_cast<int>(name.indexOf(QLatin1Char(':')));
-    if (colon > 0) {
-        type = name.mid(colon + 1).toLower();
-        name = name.left(colon);
-    }
-    TParam* p = q.FindParam(name);
-    if (!p) {
-        err << "vorna-host sql: the statement has no parameter :" << name << "\n";
-        return false;
-    }
-    bool ok = true;
-    if (type.isEmpty()) {
-        const double d = value.toDouble(&ok);
-        if (ok)
-            p->setAsFloat(d);
-        else if (IsoToDateTime(value).isValid())
-            p->setAsDateTime(IsoToDateTime(value));
-        else
-            p->setAsString(value);
-        return true;
-    }
-    if (type == QLatin1String("string"))
-        p->setAsString(value);
-    else if (type == QLatin1String("float"))
-        p->setAsFloat(value.toDouble(&ok));
-    else if (type == QLatin1String("integer"))
-        p->setAsInteger(value.toLongLong(&ok));
-    else if (type == QLatin1String("date")) {
-        p->setAsDateTime(IsoToDateTime(value));
-        ok = IsoToDateTime(value).isValid();
-    } else if (type == QLatin1String("null"))
-        p->Clear();
-    else {
-        err << "vorna-host sql: unknown parameter type '" << type << "' (string, float, integer, date, null)\n";
-        return false;
-    }
-    if (!ok)
-        err << "vorna-host sql: '" << value << "' is not a valid " << type << " for :" << name << "\n";
-    return ok;
-}
-
-bool isNumeric(TFieldType t) {
-    return t == TFieldType::ftFloat || t == TFieldType::ftInteger || t == TFieldType::ftSmallint;
-}
 
 void printTable(TQuery& q, QTextStream& out) {
     const int cols = q.FieldCount();
@@ -90,7 +34,7 @@ void printTable(TQuery& q, QTextStream& out) {
     auto line = [&](const QStringList& cells, bool header) {
         QString s;
         for (int c = 0; c < cols; ++c) {
-            const bool right = !header && isNumeric(q.Fields(c).DataType());
+            const bool right = !header && IsNumericType(q.Fields(c).DataType());
             s += right ? cells[c].rightJustified(width[c]) : cells[c].leftJustified(width[c]);
             if (c + 1 < cols)
                 s += QLatin1String(" | ");
@@ -131,9 +75,7 @@ int runSql(const QStringList& args) {
                  QStringLiteral("DIR")});
     p.addOption({QStringLiteral("trace-sql"), QStringLiteral("Print every statement sent, with its parameters.")});
     p.addOption({QStringLiteral("param"),
-                 QStringLiteral("Bind :NAME. A number binds as a float, yyyy-MM-dd[ hh:mm:ss] as a date, "
-                                "anything else as text; NAME:TYPE=VALUE forces string, float, integer, date "
-                                "or null. Repeatable."),
+                 bindParamHelp(),
                  QStringLiteral("NAME=VALUE")});
     p.addOption({QStringLiteral("company"), QStringLiteral("Company of the session (default 1)."),
                  QStringLiteral("N"), QStringLiteral("1")});
@@ -164,7 +106,7 @@ int runSql(const QStringList& args) {
         q.setDatabaseName(DemoSession::databaseName());
         q.SQL().setText(p.positionalArguments().first());
         for (const QString& assignment : p.values(QStringLiteral("param")))
-            if (!bindParam(q, assignment, err))
+            if (!bindParam(q, assignment, QStringLiteral("vorna-host sql"), err))
                 return 2;
         if (q.Execute())
             printTable(q, out);

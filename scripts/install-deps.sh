@@ -9,10 +9,12 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6 libgl-dev
   libsqlite3-dev sqlite3
   libxlsxwriter-dev
+  qt6-translations-l10n
   libpugixml-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-liberation fonts-dejavu-core
   xauth
+  python3-openpyxl poppler-utils
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace vorna {
@@ -92,7 +93,24 @@ bool TQtDialogs::openInSpreadsheet(const QString& path)
     // installation without desktop integration is the fallback.
     if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
         return true;
-    return QProcess::startDetached(QStringLiteral("soffice"), {QStringLiteral("--calc"), path});
+    // Spreadsheet programs a desktop may have without registering them.
+    const struct {
+        const char* program;
+        const char* option;
+    } programs[] = {{"localc", nullptr}, {"libreoffice", "--calc"}, {"soffice", "--calc"},
+                    {"gnumeric", nullptr}, {"calligrasheets", nullptr}};
+    for (const auto& p : programs) {
+        const QString found = QStandardPaths::findExecutable(QLatin1String(p.program));
+        if (found.isEmpty())
+            continue;
+        QStringList args;
+        if (p.option)
+            args << QLatin1String(p.option);
+        args << path;
+        if (QProcess::startDetached(found, args))
+            return true;
+    }
+    return false;
 }
 
 } // namespace vorna

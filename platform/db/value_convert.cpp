@@ -22,7 +22,6 @@ int digits(const QString& s, int from, int count, bool* ok) {
     return v;
 }
 
-bool isDateType(TFieldType t) { return t == TFieldType::ftDate || t == TFieldType::ftDateTime; }
 
 // Text typed by a user or a caller: accepts the system's decimal separator
 // as well as a point.
@@ -79,10 +78,12 @@ QVariant TypedVariant(const QVariant& raw, TFieldType type) {
     if (raw.isNull())
         return QVariant();
     switch (type) {
-    case TFieldType::ftFloat: return VariantToFloat(raw, type);
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD: return VariantToFloat(raw, type);
     case TFieldType::ftInteger:
     case TFieldType::ftSmallint: return VariantToInteger(raw, type);
     case TFieldType::ftDate:
+    case TFieldType::ftTime:
     case TFieldType::ftDateTime: return VariantToDateTime(raw, type);
     case TFieldType::ftBlob:
         return raw.typeId() == QMetaType::QByteArray ? raw : QVariant(raw.toString().toUtf8());
@@ -96,25 +97,28 @@ QVariant TypedVariant(const QVariant& raw, TFieldType type) {
 QString VariantToText(const QVariant& raw, TFieldType type) {
     if (raw.isNull())
         return QString();
-    if (isDateType(type) || raw.typeId() == QMetaType::QDateTime) {
+    if (IsDateTimeType(type) || raw.typeId() == QMetaType::QDateTime) {
         const QDateTime dt = VariantToDateTime(raw, type);
         if (!dt.isValid())
             return raw.toString();
-        return type == TFieldType::ftDate ? FormatDateTime(FormatSettings().ShortDateFormat, dt)
-                                          : DateTimeToStr(dt);
+        if (type == TFieldType::ftDate)
+            return FormatDateTime(FormatSettings().ShortDateFormat, dt);
+        if (type == TFieldType::ftTime)
+            return FormatDateTime(FormatSettings().LongTimeFormat, dt);
+        return DateTimeToStr(dt);
     }
     switch (raw.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float: return FloatToStr(raw.toDouble());
     case QMetaType::LongLong:
     case QMetaType::Int:
-        if (type == TFieldType::ftFloat)
+        if (type == TFieldType::ftFloat || type == TFieldType::ftBCD)
             return FloatToStr(raw.toDouble());
         return QString::number(raw.toLongLong());
     case QMetaType::QByteArray: return QString::fromUtf8(raw.toByteArray());
     default: break;
     }
-    if (type == TFieldType::ftFloat) {
+    if (type == TFieldType::ftFloat || type == TFieldType::ftBCD) {
         bool ok = false;
         const double d = raw.toString().toDouble(&ok);
         if (ok)
@@ -135,7 +139,7 @@ double VariantToFloat(const QVariant& raw, TFieldType type) {
     case QMetaType::QDateTime: return DateTimeToDays(raw.toDateTime());
     default: break;
     }
-    if (isDateType(type))
+    if (IsDateTimeType(type))
         return DateTimeToDays(VariantToDateTime(raw, type));
     return parseNumber(raw.toString());
 }
@@ -149,7 +153,6 @@ qint64 VariantToInteger(const QVariant& raw, TFieldType type) {
 }
 
 QDateTime VariantToDateTime(const QVariant& raw, TFieldType type) {
-    Q_UNUSED(type);
     if (raw.isNull())
         return {};
     switch (raw.typeId()) {
@@ -163,6 +166,17 @@ QDateTime VariantToDateTime(const QVariant& raw, TFieldType type) {
     }
     const QString s = raw.toString();
     QDateTime dt = IsoToDateTime(s);
+    if (!dt.isValid() && type == TFieldType::ftTime) {
+        // A time of day is stored as "hh:mm[:ss[.zzz]]"; as a date-time it
+        // lies on day 0 of the day count.
+        QTime t = QTime::fromString(s, QStringLiteral("hh:mm:ss.zzz"));
+        if (!t.isValid())
+            t = QTime::fromString(s, QStringLiteral("hh:mm:ss"));
+        if (!t.isValid())
+            t = QTime::fromString(s, QStringLiteral("hh:mm"));
+        if (t.isValid())
+            dt = QDateTime(DaysToDateTime(0).date(), t);
+    }
     if (!dt.isValid())
         throw EDatabaseError(QStringLiteral("'%1' is not a valid date and time").arg(s));
     return dt;

@@ -1,10 +1,12 @@
 #include "platform/report/report.h"
 
 #include "platform/app/dialogs.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report_viewer.h"
 
+#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -231,11 +233,23 @@ void TppReport::render(QPagedPaintDevice& device, int firstPage, int lastPage, c
 
 void TppReport::printToFile()
 {
-    QPdfWriter writer(TextFileName);
-    writer.setTitle(PrinterSetup.DocumentName);
-    writer.setCreator(QStringLiteral("Vorna"));
-    configure(writer);
-    render(writer, 1, PageCount(), TextFileName);
+    // The PDF appears whole or not at all: a failed write (a full disk)
+    // leaves the previous file, and is reported.
+    TAtomicFile output(TextFileName);
+    QFile file(output.WritePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(TextFileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(PrinterSetup.DocumentName);
+        writer.setCreator(QStringLiteral("Vorna"));
+        configure(writer);
+        render(writer, 1, PageCount(), TextFileName);
+    }
+    if (!file.flush() || file.error() != QFileDevice::NoError)
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(TextFileName, file.errorString()));
+    file.close();
+    output.Commit();
 }
 
 bool TppReport::PrintToPrinter(bool showDialog)

@@ -32,16 +32,6 @@ TppDBPipeline& pipelineOf(TppDBPipeline* own, const TppPrintContext& context, co
     throw Exception(QStringLiteral("Field '%1' has no data pipeline").arg(field));
 }
 
-bool isNumber(TFieldType t)
-{
-    return t == TFieldType::ftFloat || t == TFieldType::ftInteger || t == TFieldType::ftSmallint;
-}
-
-bool isDateTime(TFieldType t)
-{
-    return t == TFieldType::ftDate || t == TFieldType::ftDateTime;
-}
-
 } // namespace
 
 TppComponent::~TppComponent() = default;
@@ -72,9 +62,9 @@ QString TppDBText::Text(const TppPrintContext& context) const
     if (field.IsNull())
         return QString();
     if (!DisplayFormat.isEmpty()) {
-        if (isNumber(field.DataType()))
+        if (IsNumericType(field.DataType()))
             return FormatFloat(DisplayFormat, field.AsFloat());
-        if (isDateTime(field.DataType()))
+        if (IsDateTimeType(field.DataType()))
             return FormatDateTime(DisplayFormat, field.AsDateTime());
     }
     return field.AsString();

@@ -55,7 +55,8 @@ TEST_F(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
         {"ID", TFieldType::ftInteger},   {"PEQUENO", TFieldType::ftSmallint},
         {"VALOR", TFieldType::ftFloat},  {"NOME", TFieldType::ftString},
         {"TEXTO", TFieldType::ftMemo},   {"DIA", TFieldType::ftDate},
-        {"MOMENTO", TFieldType::ftDateTime}, {"FOTO", TFieldType::ftBlob}};
+        {"MOMENTO", TFieldType::ftDateTime}, {"FOTO", TFieldType::ftBlob},
+        {"FIXO", TFieldType::ftBCD},     {"HORA", TFieldType::ftTime}};
     ASSERT_EQ(q->FieldCount(), static_cast<int>(expected.size()));
     for (const auto& [name, type] : expected)
         EXPECT_EQ(q->FieldByName(QLatin1String(name)).DataType(), type) << name;
@@ -69,6 +70,10 @@ TEST_F(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
     EXPECT_EQ(q->FieldByName("momento").AsString(), QStringLiteral("01/03/2026 14:30:00"));
     EXPECT_DOUBLE_EQ(q->FieldByName("dia").AsFloat(), DateTimeToDays(QDateTime(QDate(2026, 3, 1), QTime(0, 0))));
     EXPECT_EQ(q->FieldByName("foto").AsBytes(), QByteArray("\x01\x02", 2));
+    EXPECT_EQ(q->FieldByName("fixo").AsFloat(), 1234.56);
+    EXPECT_EQ(q->FieldByName("fixo").AsString(), QStringLiteral("1234,56"));
+    EXPECT_EQ(q->FieldByName("hora").AsDateTime().time(), QTime(8, 15, 30));
+    EXPECT_EQ(q->FieldByName("hora").AsString(), QStringLiteral("08:15:30"));
 
     q->Next();
     for (int i = 1; i < q->FieldCount(); ++i) {

@@ -8,6 +8,16 @@ namespace vorna {
 
 namespace {
 
+// "NUMERIC(10,2)": a scale after the comma other than 0.
+bool hasScale(const QByteArray& decl) {
+    const int comma = decl.indexOf(',');
+    if (comma < 0)
+        return false;
+    const QByteArray scale = decl.mid(comma + 1, decl.indexOf(')', comma) - comma - 1).trimmed();
+    bool ok = false;
+    return scale.toInt(&ok) > 0 && ok;
+}
+
 TFieldType typeFromDeclared(const char* decl) {
     const QByteArray d = QByteArray(decl).toUpper();
     if (d.contains("BLOB") || d.contains("RAW"))
@@ -22,6 +32,12 @@ TFieldType typeFromDeclared(const char* decl) {
         return TFieldType::ftDateTime;
     if (d.contains("DATE"))
         return TFieldType::ftDate;
+    if (d.startsWith("TIME"))
+        return TFieldType::ftTime;
+    // NUMERIC(p,s) and DECIMAL(p,s) with a scale are fixed-point; the
+    // server's plain NUMBER stays a float, as the host's data layer reads it.
+    if ((d.startsWith("NUMERIC") || d.startsWith("DECIMAL")) && hasScale(d))
+        return TFieldType::ftBCD;
     if (d.contains("NUM") || d.contains("DEC") || d.contains("FLOAT") || d.contains("REAL") ||
         d.contains("DOUB"))
         return TFieldType::ftFloat;
