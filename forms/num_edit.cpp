@@ -27,6 +27,13 @@ constexpr QChar kCtrlX(0x18);
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+// Ctrl with a letter (Shift allowed, Alt not): a control character.
+bool isControlLetter(const QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers();
+    return (mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && event->key() >= Qt::Key_A &&
+           event->key() <= Qt::Key_Z;
+}
+
 // The character a keystroke types, as the control's key filter sees it:
 // control keys as their control characters, QChar() for keys that type
 // nothing (cursor movement, Delete, function keys), which the edit handles
@@ -46,13 +53,11 @@ QChar typedCharacter(const QKeyEvent* event) {
     case Qt::Key_Delete: return {};
     default: break;
     }
+    if (isControlLetter(event))
+        return QChar(event->key() - Qt::Key_A + 1);
     const QString text = event->text();
     if (text.isEmpty())
         return {};
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && event->key() >= Qt::Key_A &&
-        event->key() <= Qt::Key_Z)
-        return QChar(event->key() - Qt::Key_A + 1);
     return text.at(0);
 }
 
@@ -112,7 +117,7 @@ double TNumEdit::Value() const {
 
 void TNumEdit::setValue(double value) {
     setText(FormatValue(value, decimals_, false));
-    if (hasFocus())
+    if (entered_ || hasFocus())
         selectAll();
     update();
 }
@@ -121,7 +126,7 @@ void TNumEdit::setDecimals(int value) {
     const double current = Value();
     decimals_ = std::clamp(value, 0, 255);
     setText(FormatValue(current, decimals_, false));
-    if (hasFocus())
+    if (entered_ || hasFocus())
         selectAll();
     update();
 }
@@ -136,7 +141,7 @@ void TNumEdit::setAlignment(TAlignment value) {
     else if (value == TAlignment::taCenter)
         horizontal = Qt::AlignHCenter;
     QLineEdit::setAlignment(horizontal | Qt::AlignVCenter);
-    if (hasFocus())
+    if (entered_ || hasFocus())
         selectAll();
     update();
 }
@@ -209,6 +214,14 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
         if (key.isNull())
             return;
     }
+    if (isReadOnly()) {
+        // The number can be read and copied; whatever would change it is refused.
+        if (key == kCtrlC)
+            QLineEdit::keyPressEvent(event);
+        else
+            Beep();
+        return;
+    }
 
     // The pending character: what the keystroke will type once the rules
     // below have looked at it.
@@ -275,10 +288,30 @@ void TNumEdit::keyPressEvent(QKeyEvent* event) {
     typeCharacter(key);
 }
 
+bool TNumEdit::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Of the Ctrl+letter keys the field takes only copy, cut and paste;
+        // undo, redo, select all and the rest stay the window's shortcuts.
+        if (isControlLetter(key) && !key->matches(QKeySequence::Copy) && !key->matches(QKeySequence::Cut) &&
+            !key->matches(QKeySequence::Paste)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
+}
+
 void TNumEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     if (refocusing_)
         return;
+    // Back with its window, or from a menu: the field was never left, so it
+    // is not entered again.
+    const Qt::FocusReason reason = event->reason();
+    if (entered_ && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason))
+        return;
+    entered_ = true;
     setText(EditText());
     selectAll();
     selectOnClick_ = event->reason() == Qt::MouseFocusReason;
@@ -314,8 +347,18 @@ void TNumEdit::focusOutEvent(QFocusEvent* event) {
     }
     QLineEdit::focusOutEvent(event);
     update();
-    if (leaving && OnExit)
+    if (!leaving)
+        return;
+    entered_ = false;
+    if (OnExit)
         dispatch(this, [this] { OnExit(this); });
+}
+
+void TNumEdit::hideEvent(QHideEvent* event) {
+    QLineEdit::hideEvent(event);
+    // A window going away ends the visit without an exit (no check can keep
+    // the focus in a window that closes); the next showing enters afresh.
+    entered_ = false;
 }
 
 void TNumEdit::paintEvent(QPaintEvent* event) {

@@ -17,6 +17,16 @@ enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 // The text uses the system's separators (FormatSettings()). The events are
 // called through dispatch(), so an error in one goes to the application's
 // exception handler; none of them is required.
+//
+// OnEnter and OnExit come in pairs while the window is shown: they mark
+// focus moves between the window's controls. Switching to another window
+// and back, or opening a menu, fires neither, since the field is not left.
+// Hiding the window ends the visit without OnExit, and the next showing
+// enters afresh.
+//
+// A read-only field can be read, scrolled and copied; every key that would
+// change it is refused with a beep. Ctrl with any letter but C, V and X is
+// left to the window's shortcuts.
 class TNumEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -69,9 +79,11 @@ signals:
     void beeped();
 
 protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -91,6 +103,11 @@ private:
     bool ctl3D_ = true;
     bool selectOnClick_ = false;
     bool refocusing_ = false;
+    // OnEnter has run and OnExit not yet: the field is its window's current
+    // control, even while the window is inactive (a dialog announces its
+    // first control before the window is activated). Written values are
+    // selected whole then, as they are while the field has the focus.
+    bool entered_ = false;
 };
 
 } // namespace vorna

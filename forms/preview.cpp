@@ -1,6 +1,7 @@
 #include "forms/preview.h"
 
 #include "forms/num_edit.h"
+#include "forms/tool_bar_strip.h"
 #include "platform/app/dispatch.h"
 #include "platform/report/report.h"
 #include "platform/report/report_viewer.h"
@@ -18,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vorna {
 
@@ -28,6 +30,9 @@ const QString kWholePage = QStringLiteral("Página Inteira");
 const QString kNormalSize = QStringLiteral("Tamanho Normal");
 
 constexpr int kButtonHeight = 50;
+constexpr int kCaptionedButtonWidth = 56;
+// Room on either side of a caption, so that neighbouring captions stay apart.
+constexpr int kCaptionMargin = 4;
 // Page Up and Page Down scroll this many of the scroll bar's increments.
 constexpr int kPageSteps = 10;
 
@@ -103,8 +108,15 @@ QToolButton* TF_Preview::toolButton(const QString& name, const QString& caption,
     button->setToolButtonStyle(caption.isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setFixedHeight(kButtonHeight);
-    button->setMinimumWidth(caption.isEmpty() ? 32 : 56);
     button->setFocusPolicy(Qt::NoFocus);
+    if (caption.isEmpty()) {
+        button->setMinimumWidth(32);
+    } else {
+        // Wide enough for the whole caption under the picture.
+        const int captionWidth = button->fontMetrics().size(Qt::TextShowMnemonic, caption).width();
+        button->setFixedWidth(std::max(kCaptionedButtonWidth, captionWidth + 2 * kCaptionMargin));
+        DrawGlyphAboveCaption(button);
+    }
     return button;
 }
 
@@ -229,6 +241,11 @@ void TF_Preview::NumEdit1Enter()
 void TF_Preview::GoToFieldPage()
 {
     ppViewer1->GotoPage(static_cast<int>(NumEdit1->Value()));
+    // A page the report does not have leaves the viewer on its nearest page,
+    // often the one it already shows, so no page change reports it: the
+    // field is put right here.
+    if (ppViewer1->PageCount() > 0 && NumEdit1->Value() != ppViewer1->AbsolutePageNo())
+        NumEdit1->setValue(ppViewer1->AbsolutePageNo());
 }
 
 void TF_Preview::NumEdit1Exit()

@@ -145,16 +145,22 @@ double TppViewer::PixelsPerMm() const
     const QSizeF paper = page ? page->paperSize
                               : (report_ ? QSizeF(report_->PrinterSetup.PaperWidth, report_->PrinterSetup.PaperHeight)
                                          : QSizeF(210, 297));
-    // The room inside the scroll box, without the vertical bar when fitting
-    // to width, so that fitting does not itself bring up a horizontal bar.
-    const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const double roomW = viewport()->width() - bar - 2 * kGap;
-    const double roomH = viewport()->height() - 2 * kGap;
     switch (zoom_) {
-    case TppZoomSetting::zsPageWidth:
+    case TppZoomSetting::zsPageWidth: {
+        // The room inside the scroll box, without the vertical bar, so that
+        // fitting does not itself bring up a horizontal bar.
+        const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        const double roomW = viewport()->width() - bar - 2 * kGap;
         return std::max(0.05, roomW / paper.width());
-    case TppZoomSetting::zsWholePage:
+    }
+    case TppZoomSetting::zsWholePage: {
+        // The whole page needs no scroll bar, so it has all the room the
+        // scroll box has without them (whatever bars the last zoom needed).
+        const QSize room = maximumViewportSize();
+        const double roomW = room.width() - 2 * kGap;
+        const double roomH = room.height() - 2 * kGap;
         return std::max(0.05, std::min(roomW / paper.width(), roomH / paper.height()));
+    }
     case TppZoomSetting::zsPercentage:
         return real * percent_ / 100.0;
     }
@@ -172,8 +178,11 @@ void TppViewer::relayout()
     QSize size(0, 0);
     if (page) {
         const double s = PixelsPerMm();
-        size = QSize(static_cast<int>(std::ceil(page->paperSize.width() * s)) + 2 * kGap,
-                     static_cast<int>(std::ceil(page->paperSize.height() * s)) + 2 * kGap);
+        // Rounded up so the page is never cut, but not for the rounding error
+        // of a scale fitted to the room: a page that fits exactly must not
+        // grow by a pixel and bring up a scroll bar.
+        const auto pixels = [](double extent) { return static_cast<int>(std::ceil(extent - 1e-6)); };
+        size = QSize(pixels(page->paperSize.width() * s) + 2 * kGap, pixels(page->paperSize.height() * s) + 2 * kGap);
     }
     pageWidget_->resize(size);
     pageWidget_->update();

@@ -3,7 +3,6 @@
 #include "platform/app/application.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
@@ -76,19 +75,6 @@ void showActive(QWidget* window) {
     window->activateWindow();
     QApplication::setActiveWindow(window);
     TApplication::ProcessMessages();
-}
-
-void saveSnapshot(QWidget* window, const QString& name) {
-    QString folder = qEnvironmentVariable("VORNA_TEST_OUTPUT");
-#ifdef VORNA_FORMS_TEST_OUTPUT
-    if (folder.isEmpty())
-        folder = QStringLiteral(VORNA_FORMS_TEST_OUTPUT);
-#endif
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
-    EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
 }
 
 } // namespace vorna::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/snapshot.h"
+
 #include <QPoint>
 #include <QString>
 #include <Qt>
@@ -20,10 +22,5 @@ void click(QWidget* widget, const QPoint& pos);
 
 // Shows a top-level window and makes it the active one, so that focus works.
 void showActive(QWidget* window);
-
-// Saves what the window looks like into $VORNA_TEST_OUTPUT/<name>.png (the
-// build's test-output folder when the variable is not set), so anyone can
-// look at what a user sees.
-void saveSnapshot(QWidget* window, const QString& name);
 
 } // namespace vorna::test

@@ -4,6 +4,9 @@
 #include "platform/core/format_settings.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <functional>
 #include <QImage>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -116,8 +119,120 @@ TEST_F(NumEditTest, ClipboardKeysPassTheFilter) {
     pressKey(Qt::Key_X, QStringLiteral("x"), Qt::ControlModifier);  // nothing selected: no-op
     EXPECT_EQ(beeps, 0);
     EXPECT_EQ(edit->text(), QStringLiteral("12,34"));
-    pressKey(Qt::Key_Z, QStringLiteral("z"), Qt::ControlModifier);  // not one of the accepted keys
+    pressKey(Qt::Key_Z, QStringLiteral("\x1a"), Qt::ControlModifier);  // not one of the accepted keys
     EXPECT_EQ(beeps, 1);
+    pressKey(Qt::Key_Z, QString(), Qt::ControlModifier);  // however the system spells it
+    EXPECT_EQ(beeps, 2);
+    EXPECT_EQ(edit->text(), QStringLiteral("12,34"));
+}
+
+// A read-only field: its number can be read and copied, never changed.
+struct ReadOnlyCase {
+    const char* name;
+    int caret;  // -1: all text selected
+    int key;
+    const char* typed;
+    Qt::KeyboardModifiers mods;
+    bool beep;
+};
+
+class NumEditReadOnly : public NumEditTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(NumEditReadOnly, KeysChangeNothing) {
+    const ReadOnlyCase& c = GetParam();
+    QApplication::clipboard()->setText(QStringLiteral("99"));
+    edit->setReadOnly(true);
+    prepare(2, QStringLiteral("12,34"), c.caret);
+    pressKey(c.key, QString::fromUtf8(c.typed), c.mods);
+    EXPECT_EQ(edit->text(), QStringLiteral("12,34"));
+    EXPECT_DOUBLE_EQ(edit->Value(), 12.34);
+    EXPECT_EQ(beeps, c.beep ? 1 : 0);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("99"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NumEditReadOnly,
+    ::testing::Values(ReadOnlyCase{"digit", 2, Qt::Key_5, "5", Qt::NoModifier, true},
+                      ReadOnlyCase{"digit_over_selection", -1, Qt::Key_5, "5", Qt::NoModifier, true},
+                      ReadOnlyCase{"minus", 2, Qt::Key_Minus, "-", Qt::NoModifier, true},
+                      ReadOnlyCase{"comma", 1, Qt::Key_Comma, ",", Qt::NoModifier, true},
+                      ReadOnlyCase{"backspace", 2, Qt::Key_Backspace, "\b", Qt::NoModifier, true},
+                      ReadOnlyCase{"delete", 2, Qt::Key_Delete, "", Qt::NoModifier, false},
+                      ReadOnlyCase{"paste", 2, Qt::Key_V, "\x16", Qt::ControlModifier, true},
+                      ReadOnlyCase{"cut", -1, Qt::Key_X, "\x18", Qt::ControlModifier, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NumEditTest, ReadOnlyFieldCanBeCopied) {
+    edit->setReadOnly(true);
+    prepare(2, QStringLiteral("12,34"), -1);
+    pressKey(Qt::Key_C, QStringLiteral("\x03"), Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("12,34"));
+    EXPECT_EQ(beeps, 0);
+}
+
+// Counts the focus events a widget receives.
+struct FocusEvents : QObject {
+    int outs = 0;
+    int ins = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        outs += event->type() == QEvent::FocusOut;
+        ins += event->type() == QEvent::FocusIn;
+        return false;
+    }
+};
+
+// OnEnter and OnExit pair up: leaving the window for another one, or opening
+// a menu, is not leaving the field.
+TEST_F(NumEditTest, EnterAndExitComeInPairs) {
+    QStringList seen;
+    edit->OnEnter = [&](QObject*) { seen << QStringLiteral("enter"); };
+    edit->OnExit = [&](QObject*) { seen << QStringLiteral("exit"); };
+    QWidget other;
+    other.resize(100, 50);
+    QMenu menu;
+    menu.addAction(QStringLiteral("Sair"));
+    const std::pair<const char*, std::function<void()>> interruptions[] = {
+        {"another window active, then this one again",
+         [&] {
+             showActive(&other);
+             showActive(window.get());
+         }},
+        {"a menu opened and closed",
+         [&] {
+             menu.popup(window->mapToGlobal(QPoint(10, 10)));
+             QApplication::processEvents();
+             menu.close();
+             QApplication::processEvents();
+         }},
+    };
+    // The field really loses the focus and gets it back in each.
+    FocusEvents focus;
+    edit->installEventFilter(&focus);
+    before->setFocus();
+    pressKey(Qt::Key_Tab, QStringLiteral("\t"));
+    ASSERT_TRUE(edit->hasFocus());
+    ASSERT_EQ(seen, QStringList{QStringLiteral("enter")});
+    for (const auto& [name, interrupt] : interruptions) {
+        SCOPED_TRACE(name);
+        seen.clear();
+        focus.outs = focus.ins = 0;
+        interrupt();
+        EXPECT_EQ(focus.outs, 1);
+        EXPECT_EQ(focus.ins, 1);
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(seen, QStringList());
+        pressKey(Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_TRUE(after->hasFocus());
+        pressKey(Qt::Key_Backtab, QString(), Qt::ShiftModifier);
+        EXPECT_TRUE(edit->hasFocus());
+        EXPECT_EQ(seen, (QStringList{QStringLiteral("exit"), QStringLiteral("enter")}));
+    }
+    // Hidden and shown again, the window starts a new visit.
+    seen.clear();
+    window->hide();
+    showActive(window.get());
+    EXPECT_TRUE(edit->hasFocus());
+    EXPECT_EQ(seen, QStringList{QStringLiteral("enter")});
 }
 
 TEST_F(NumEditTest, KeyPressEventSeesTheCharacterFirst) {

@@ -1,17 +1,22 @@
 #include "forms/num_edit.h"
 #include "forms/preview.h"
 #include "platform/app/modal_script.h"
+#include "platform/app/scripted_dialogs.h"
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report.h"
 #include "platform/report/report_viewer.h"
+#include "caption_ink.h"
 #include "report_fixture.h"
+#include "tests/support/snapshot.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -60,6 +65,17 @@ protected:
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
         QTest::keyClick(window.NumEdit1, static_cast<Qt::Key>(k), mods);
+    }
+    // A keystroke to whatever has the focus, delivered as the window system
+    // delivers it (the window's shortcuts get their chance first).
+    static void pressFocused(Qt::Key k, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = {})
+    {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "no widget has the focus";
+        QKeyEvent press(QEvent::KeyPress, k, mods, text);
+        QApplication::sendEvent(focused, &press);
+        QKeyEvent release(QEvent::KeyRelease, k, mods, text);
+        QApplication::sendEvent(focused, &release);
     }
 
     test::ReportData data{300};
@@ -127,7 +143,7 @@ TEST_F(PreviewTest, ExecuteGeneratesOncePerShowing)
             EXPECT_TRUE(window.NumEdit1->hasFocus());
             EXPECT_EQ(generated, showing);
             EXPECT_EQ(window.L_Status->text(), QStringLiteral("Página 1 de 10"));
-            test::savePicture(window, QStringLiteral("preview_window_%1.png").arg(showing));
+            test::saveSnapshot(&window, QStringLiteral("preview_window_%1").arg(showing));
             window.B_Sair->click();
         });
         window.Execute(&report);
@@ -234,10 +250,14 @@ TEST_F(PreviewTest, TamanhoNormalIsOneHundredPercent)
     EXPECT_DOUBLE_EQ(normal, real);
     EXPECT_EQ(window.ppViewer1->widget()->width(), normalWidth);
 
+    selectZoom(QStringLiteral("150%"));  // both scroll bars up before
     selectZoom(QStringLiteral("Página Inteira"));
+    QApplication::processEvents();  // the scroll box shows or hides its bars on the next round
     EXPECT_EQ(window.ppViewer1->ZoomSetting(), TppZoomSetting::zsWholePage);
-    EXPECT_LE(window.ppViewer1->widget()->height(), window.ppViewer1->viewport()->height() + 1);
-    test::savePicture(window, QStringLiteral("preview_whole_page.png"));
+    EXPECT_FALSE(window.ppViewer1->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(window.ppViewer1->horizontalScrollBar()->isVisible());
+    EXPECT_LE(window.ppViewer1->widget()->height(), window.ppViewer1->viewport()->height());
+    test::saveSnapshot(&window, QStringLiteral("preview_whole_page"));
     selectZoom(QStringLiteral("Largura da Página"));
     EXPECT_EQ(window.ppViewer1->ZoomSetting(), TppZoomSetting::zsPageWidth);
 }
@@ -269,15 +289,100 @@ TEST_F(PreviewTest, TypingAPageNumberGoesThereAndTheFieldFollowsTheViewer)
     EXPECT_EQ(generated, 1);
 }
 
-TEST_F(PreviewTest, MenuShortcutsMoveTheFocusAndClose)
+// The window's menu shortcuts, typed where the focus is, as a user types
+// them: the page field has the focus whenever the window is up.
+TEST_F(PreviewTest, MenuShortcutsWorkFromThePageField)
+{
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        QWidget* startIn;
+        QWidget* focusAfter;
+        int prints;
+    };
+    const Case cases[] = {
+        {"Ctrl+Z focuses the zoom list", Qt::Key_Z, window.NumEdit1, window.AdrockComboBox1, 0},
+        {"Ctrl+G focuses the page field", Qt::Key_G, window.AdrockComboBox1, window.NumEdit1, 0},
+        {"Ctrl+G in the page field keeps it there", Qt::Key_G, window.NumEdit1, window.NumEdit1, 0},
+        {"Ctrl+P prints", Qt::Key_P, window.NumEdit1, window.NumEdit1, 1},
+    };
+    ScriptedDialogs dialogs;
+    ScopedDialogs scope(dialogs);
+    int beeps = 0;
+    QObject::connect(window.NumEdit1, &TNumEdit::beeped, [&] { ++beeps; });
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.clear();
+        if (c.prints)
+            dialogs.expectPrint({false, 0, 0, 1, {}});  // the user cancels the print dialog
+        c.startIn->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.startIn->hasFocus());
+        window.NumEdit1->setValue(3);
+        beeps = 0;
+        pressFocused(c.key, Qt::ControlModifier);
+        EXPECT_TRUE(c.focusAfter->hasFocus()) << QApplication::focusWidget()->objectName().toStdString();
+        EXPECT_EQ(dialogs.calls().size(), c.prints);
+        EXPECT_EQ(dialogs.pendingAnswers(), 0);
+        EXPECT_EQ(window.NumEdit1->Value(), 3.0);  // not undone, not typed into
+        EXPECT_EQ(beeps, 0);
+    }
+    pressFocused(Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
+
+// A page the report does not have, typed into the page field: the viewer
+// stays on the nearest page there is, and the field shows that page.
+TEST_F(PreviewTest, ThePageFieldShowsThePageTheViewerShows)
+{
+    enum class Leave { Enter, Tab };
+    struct Case {
+        int from;
+        const char* typed;
+        Leave leave;
+        int page;
+    };
+    const Case cases[] = {
+        {10, "40", Leave::Enter, 10}, {10, "40", Leave::Tab, 10}, {1, "0", Leave::Enter, 1},
+        {1, "0", Leave::Tab, 1},      {4, "0", Leave::Enter, 1},  {4, "99", Leave::Enter, 10},
+        {4, "7", Leave::Tab, 7},
+    };
+    showActive();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on page " << c.from << " typing " << c.typed
+                                        << (c.leave == Leave::Enter ? " and Enter" : " and Tab"));
+        window.ppViewer1->GotoPage(c.from);
+        window.NumEdit1->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(window.NumEdit1->hasFocus());
+        for (const char* digit = c.typed; *digit; ++digit)
+            pressFocused(static_cast<Qt::Key>(*digit), Qt::NoModifier, QString(QLatin1Char(*digit)));
+        if (c.leave == Leave::Enter)
+            pressFocused(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else
+            pressFocused(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        EXPECT_EQ(window.ppViewer1->AbsolutePageNo(), c.page);
+        EXPECT_EQ(window.NumEdit1->Value(), c.page);
+        EXPECT_EQ(window.NumEdit1->text(), QString::number(c.page));
+        EXPECT_EQ(window.L_Status->text(), QStringLiteral("Página %1 de 10").arg(c.page));
+    }
+    EXPECT_EQ(generated, 1);
+}
+
+TEST_F(PreviewTest, ToolbarCaptionsAreWholeBelowTheirPictures)
 {
     showActive();
-    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(window.AdrockComboBox1->hasFocus());
-    QTest::keyClick(&window, Qt::Key_G, Qt::ControlModifier);
-    EXPECT_TRUE(window.NumEdit1->hasFocus());
-    QTest::keyClick(window.NumEdit1, Qt::Key_Escape);
-    EXPECT_FALSE(window.isVisible());
+    test::saveSnapshot(window.ToolBar1, QStringLiteral("preview_toolbar"));
+    for (QToolButton* button : {window.B_Sair, window.B_Imprime}) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_EQ(button->height(), 50);
+        const test::ButtonInk ink = test::measureButtonInk(button);
+        ASSERT_FALSE(ink.caption.isEmpty());
+        ASSERT_FALSE(ink.glyph.isEmpty());
+        EXPECT_TRUE(button->rect().adjusted(1, 1, -1, -1).contains(ink.caption));
+        EXPECT_NEAR(ink.caption.width(), ink.wholeCaption.width(), 1);
+        EXPECT_NEAR(ink.caption.height(), ink.wholeCaption.height(), 1);
+        EXPECT_LT(ink.glyph.bottom(), ink.caption.top());
+    }
 }
 
 } // namespace

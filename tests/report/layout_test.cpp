@@ -1,5 +1,6 @@
 #include "platform/report/report.h"
 #include "report_fixture.h"
+#include "tests/support/snapshot.h"
 
 #include <QFile>
 #include <cmath>
@@ -69,7 +70,7 @@ TEST_F(LandscapeHeader, ImageStretchedAndCentredBoxFilledWithoutBorder)
     ASSERT_EQ(report.PageCount(), 1);
     constexpr double s = 10.0;
     const QImage image = test::renderPage(report.Pages().front(), s);
-    test::savePicture(image, QStringLiteral("report_landscape_header.png"));
+    test::saveSnapshot(image, QStringLiteral("report_landscape_header"));
     EXPECT_EQ(image.width(), 2971);
 
     // 200 x 100 into 47.9 x 16.1: 32.2 mm wide, centred in the box.

@@ -1,6 +1,7 @@
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report.h"
 #include "report_fixture.h"
+#include "tests/support/snapshot.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST_F(MemoReport, TextLongerThanAPageGoesOnOverTheNextPages)
     for (const TppPage& page : report.Pages())
         keys += static_cast<int>(test::textsEqual(page, QStringLiteral("chave2")).size());
     EXPECT_EQ(keys, 1);
-    test::savePicture(test::renderPage(report.Pages().at(1), 4.0), QStringLiteral("report_memo_page2.png"));
+    test::saveSnapshot(test::renderPage(report.Pages().at(1), 4.0), QStringLiteral("report_memo_page2"));
 }
 
 TEST_F(MemoReport, UnstretchedMemoKeepsItsHeight)

@@ -109,20 +109,6 @@ QImage renderPage(const TppPage& page, double pxPerMm)
     return image;
 }
 
-void savePicture(const QImage& image, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("VORNA_TEST_OUTPUT");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(image.save(QDir(folder).filePath(name)));
-}
-
-void savePicture(QWidget& widget, const QString& name)
-{
-    savePicture(widget.grab().toImage(), name);
-}
-
 int pdfPageCount(const QString& path)
 {
     QFile file(path);

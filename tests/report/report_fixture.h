@@ -39,10 +39,6 @@ std::vector<TppDrawText> textsEqual(const TppPage& page, const QString& text);
 // One page painted on white paper at `pxPerMm`.
 QImage renderPage(const TppPage& page, double pxPerMm);
 
-// Saves what a GUI test showed into VORNA_TEST_OUTPUT, for a person to look at.
-void savePicture(QWidget& widget, const QString& name);
-void savePicture(const QImage& image, const QString& name);
-
 // Pages in a PDF file, counted from its page objects.
 int pdfPageCount(const QString& path);
 

@@ -3,6 +3,7 @@
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report.h"
 #include "report_fixture.h"
+#include "tests/support/snapshot.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -204,7 +205,7 @@ TEST(Report, TextLandsWhereItsAlignmentSays)
     }
     report.PrintToDevices();
     const QImage image = test::renderPage(report.Pages().front(), 10.0);
-    test::savePicture(image, QStringLiteral("report_alignment.png"));
+    test::saveSnapshot(image, QStringLiteral("report_alignment"));
 
     const auto [l0, r0] = inkColumns(image, 0, 60);
     const auto [l1, r1] = inkColumns(image, 100, 160);

@@ -3,6 +3,7 @@
 #include "platform/report/report.h"
 #include "platform/report/report_viewer.h"
 #include "report_fixture.h"
+#include "tests/support/snapshot.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -50,7 +51,7 @@ TEST_F(ViewerTest, GeneratesIntoTheViewerAndTurnsPages)
     ASSERT_EQ(viewer.PageCount(), 3);
     EXPECT_EQ(viewer.AbsolutePageNo(), 1);
     EXPECT_EQ(viewer.Status(), QStringLiteral("Página 1 de 3"));
-    test::savePicture(viewer, QStringLiteral("viewer_page1.png"));
+    test::saveSnapshot(&viewer, QStringLiteral("viewer_page1"));
 
     viewer.NextPage();
     viewer.NextPage();
@@ -79,13 +80,42 @@ TEST_F(ViewerTest, ZoomSettings)
     QApplication::processEvents();
     EXPECT_LE(page->height(), viewer.viewport()->height() + 1);
     EXPECT_LE(page->width(), viewer.viewport()->width() + 1);
-    test::savePicture(viewer, QStringLiteral("viewer_whole_page.png"));
+    test::saveSnapshot(&viewer, QStringLiteral("viewer_whole_page"));
 
     viewer.setZoomPercentage(100);
     EXPECT_DOUBLE_EQ(viewer.PixelsPerMm(), viewer.logicalDpiX() / 25.4);
     EXPECT_DOUBLE_EQ(viewer.ZoomPercentage(), 100.0);
     viewer.setZoomPercentage(50);
     EXPECT_EQ(page->width(), qCeil(210.0 * viewer.logicalDpiX() / 25.4 / 2) + 2 * TppViewer::kGap);
+}
+
+// Whatever the viewer's size and whatever zoom came before, the whole page
+// fits the viewer: no scroll bar, not even one of a pixel.
+TEST_F(ViewerTest, WholePageNeedsNoScrollBar)
+{
+    viewer.GenerateReport();
+    const QWidget* page = viewer.widget();
+    for (const int before : {0, 150}) {
+        for (int width = 600; width <= 1000; width += 100) {
+            for (int height = 400; height <= 800; ++height) {
+                SCOPED_TRACE(testing::Message() << width << "x" << height << " after " << before << "%");
+                viewer.resize(width, height);
+                if (before)
+                    viewer.setZoomPercentage(before);
+                else
+                    viewer.setZoomSetting(TppZoomSetting::zsPageWidth);
+                viewer.setZoomSetting(TppZoomSetting::zsWholePage);
+                QApplication::processEvents();  // the scroll box shows or hides its bars on the next round
+                ASSERT_FALSE(viewer.verticalScrollBar()->isVisible());
+                ASSERT_FALSE(viewer.horizontalScrollBar()->isVisible());
+                ASSERT_LE(page->height(), viewer.viewport()->height());
+                // And it is as big as the room allows: one side touches the gaps.
+                const bool fillsHeight = page->height() >= viewer.viewport()->height() - 1;
+                const bool fillsWidth = page->width() >= viewer.viewport()->width() - 1;
+                ASSERT_TRUE(fillsHeight || fillsWidth) << page->width() << "x" << page->height();
+            }
+        }
+    }
 }
 
 TEST_F(ViewerTest, PrintsThePagesItShowsThroughThePrintDialog)

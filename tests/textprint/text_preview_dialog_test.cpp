@@ -3,6 +3,7 @@
 #include "platform/core/exception.h"
 #include "platform/textprint/preview_presenter.h"
 #include "platform/textprint/rdprint.h"
+#include "tests/support/snapshot.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,16 +19,6 @@ namespace vorna {
 namespace {
 
 using namespace TextStyle;
-
-// Saves what a GUI test showed, for a person to look at.
-void savePicture(QWidget& widget, const QString& name)
-{
-    const QString folder = qEnvironmentVariable("VORNA_TEST_OUTPUT");
-    if (folder.isEmpty())
-        return;
-    QDir().mkpath(folder);
-    EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name)));
-}
 
 TTextDocument invoiceLikeJob(int pages)
 {
@@ -123,7 +114,7 @@ TEST(TextPreviewDialog, PrinterShowsTheRealPreviewModallyAndPrintsFromIt)
         found = true;
         dialog->nextPage();
         seenPage = dialog->pageText();
-        savePicture(*dialog, QStringLiteral("textprint_preview.png"));
+        test::saveSnapshot(dialog, QStringLiteral("textprint_preview"));
         dialog->print();
         seenStatus = dialog->statusText();
         dialog->findChild<QPushButton*>(QStringLiteral("btnFechar"))->click();
