@@ -1,8 +1,10 @@
 #include "forms/global_form5.h"
 
+#include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace vorna {
@@ -16,26 +18,31 @@ QFont FormFont() {
 TF_Global_Form5::TF_Global_Form5(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("<Inserir um Título>"));
     setFixedSize(398, 210);
-    setFont(FormFont());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, p.color(QPalette::Button));
-    p.setColor(QPalette::WindowText, Qt::white);
-    setPalette(p);
-
-    Panel_ToolBar = new TToolBarStrip(this);
+    const TFormFrame frame = BuildFormFrame(this, Qt::white);
+    Panel_ToolBar = frame.strip;
     Panel_TopToolBar = Panel_ToolBar->Panel_TopToolBar;
     ToolBar1 = Panel_ToolBar->ToolBar1;
     Panel_Separator_1 = Panel_ToolBar->Panel_Separator_1;
     Bevel_Panel = Panel_ToolBar->Bevel_Panel;
-    ClientArea = new QWidget(this);
-    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    ClientArea = frame.client;
+}
 
-    auto* layout = new QVBoxLayout(this);
+TFormFrame BuildFormFrame(QWidget* window, const QColor& textColor) {
+    window->setFont(FormFont());
+    QPalette p = window->palette();
+    p.setColor(QPalette::Window, p.color(QPalette::Button));
+    p.setColor(QPalette::WindowText, textColor);
+    window->setPalette(p);
+
+    TFormFrame frame{new TToolBarStrip(window), new QWidget(window)};
+    frame.client->setObjectName(QStringLiteral("ClientArea"));
+    auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    layout->addWidget(Panel_ToolBar);
-    layout->addWidget(ClientArea, 1);
+    layout->addWidget(frame.strip);
+    layout->addWidget(frame.client, 1);
+    return frame;
 }
 
 TF_Global_Form5::~TF_Global_Form5() = default;
@@ -45,11 +52,22 @@ void TF_Global_Form5::showEvent(QShowEvent* event) {
     if (placed_ || event->spontaneous())
         return;
     placed_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CenterOnScreen(this);
+}
+
+void SetToolBarItemVisible(QToolBar* bar, QWidget* item, bool visible) {
+    for (QAction* a : bar->actions())
+        if (bar->widgetForAction(a) == item)
+            a->setVisible(visible);
+}
+
+void CenterOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
 }
 
 } // namespace vorna

@@ -32,6 +32,22 @@ private:
     bool placed_ = false;
 };
 
+// What every library window is made of: the "MS Sans Serif" font, the
+// buttons' face colour with `textColor` text, the toolbar strip along the
+// top and the client area under it, laid out on `window`.
+struct TFormFrame {
+    TToolBarStrip* strip;
+    QWidget* client;
+};
+TFormFrame BuildFormFrame(QWidget* window, const QColor& textColor);
+
+// Shows or hides a button (or any widget) of a toolbar; a hidden one takes
+// no room, so the buttons after it close up.
+void SetToolBarItemVisible(QToolBar* bar, QWidget* item, bool visible);
+
+// Puts a top-level window in the middle of the screen it is on.
+void CenterOnScreen(QWidget* window);
+
 // The font the library's windows use: "MS Sans Serif" at 11 pixels, which
 // this platform renders with DejaVu Sans.
 QFont FormFont();

@@ -1,13 +1,13 @@
 #include "forms/single_form5.h"
 
-#include "forms/enter_rule.h"
+#include "forms/key_preview.h"
 #include "platform/app/application.h"
 #include "platform/app/dispatch.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QMenu>
+#include <QShowEvent>
 #include <QStyle>
 #include <QToolButton>
 
@@ -55,12 +55,8 @@ void TF_Single_Form5::Sair1Click(QObject*) { B_Sair->click(); }
 void TF_Single_Form5::FormShow(QObject*) {}
 
 void TF_Single_Form5::FormKeyPress(QObject*, QChar& Key) {
-    if (Key != QChar(0x0D))
-        return;
-    if (ApplyEnterRule(this) == TEnterAction::NextControl) {
-        Key = QChar();
+    if (EnterRuleKeyPress(this, Key))
         focusNextPrevChild(true);
-    }
 }
 
 void TF_Single_Form5::showEvent(QShowEvent* event) {
@@ -70,23 +66,7 @@ void TF_Single_Form5::showEvent(QShowEvent* event) {
 }
 
 bool TF_Single_Form5::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    // Only the first delivery, to the control with the focus in this window;
-    // a key its control ignored comes by again on its way to the parents.
-    if (target->window() != this || target != QApplication::focusWidget())
-        return false;
-    const auto* keyEvent = static_cast<QKeyEvent*>(event);
-    QChar key;
-    if (keyEvent->key() == Qt::Key_Return || keyEvent->key() == Qt::Key_Enter)
-        key = QChar(0x0D);
-    else if (!keyEvent->text().isEmpty())
-        key = keyEvent->text().at(0);
-    else
-        return false;
-    dispatch(this, [&] { FormKeyPress(this, key); });
-    return key.isNull();
+    return PreviewKeyPress(this, watched, event, [this](QChar& key) { FormKeyPress(this, key); });
 }
 
 } // namespace vorna

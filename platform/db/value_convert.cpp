@@ -43,19 +43,21 @@ QString DateTimeToIso(const QDateTime& dt) {
     return dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
-QDateTime IsoToDateTime(const QString& s) {
+bool IsoToDateAndTime(const QString& s, QDate& date, QTime& time) {
     const int n = static_cast<int>(s.size());
     if (n < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
-        return {};
+        return false;
     bool ok = true;
-    const QDate date(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok));
+    date = QDate(digits(s, 0, 4, &ok), digits(s, 5, 2, &ok), digits(s, 8, 2, &ok));
     if (!ok || !date.isValid())
-        return {};
-    if (n == 10)
-        return QDateTime(date, QTime(0, 0));
+        return false;
+    if (n == 10) {
+        time = QTime(0, 0);
+        return true;
+    }
     if (n < 16 || (s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')) ||
         s.at(13) != QLatin1Char(':'))
-        return {};
+        return false;
     const int h = digits(s, 11, 2, &ok);
     const int m = digits(s, 14, 2, &ok);
     int sec = 0;
@@ -68,8 +70,14 @@ QDateTime IsoToDateTime(const QString& s) {
         for (int i = len; i < 3; ++i)
             ms *= 10;
     }
-    const QTime time(h, m, sec, ms);
-    if (!ok || !time.isValid())
+    time = QTime(h, m, sec, ms);
+    return ok && time.isValid();
+}
+
+QDateTime IsoToDateTime(const QString& s) {
+    QDate date;
+    QTime time;
+    if (!IsoToDateAndTime(s, date, time))
         return {};
     return QDateTime(date, time);
 }

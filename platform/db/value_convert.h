@@ -16,6 +16,9 @@ VORNA_PLATFORM_API QString DateTimeToIso(const QDateTime& dt);
 // Reads "yyyy-MM-dd", "yyyy-MM-dd hh:mm[:ss[.zzz]]" (or with a 'T'); an
 // invalid QDateTime for anything else.
 VORNA_PLATFORM_API QDateTime IsoToDateTime(const QString& text);
+// The same without making a local date-time of it (no time-zone work):
+// false when the text is not such a date.
+VORNA_PLATFORM_API bool IsoToDateAndTime(const QString& text, QDate& date, QTime& time);
 
 VORNA_PLATFORM_API QVariant TypedVariant(const QVariant& raw, TFieldType type);
 VORNA_PLATFORM_API QString VariantToText(const QVariant& raw, TFieldType type);
