@@ -1,5 +1,7 @@
 #include "errors/erro.h"
 
+#include "errors/processar_contabilizacao_inconsistencia.h"
+#include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "platform/app/dispatch.h"
 #include "platform/db/query.h"
@@ -174,20 +176,25 @@ void TF_Erro::ordinaryBranch(const QString& raw) {
 void TF_Erro::accountingBranch() {
     execute(QStringLiteral("BEGIN") + QStringLiteral("  VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
             QStringLiteral("END;"));
-    // The recorded inconsistencies live only while they are shown: they are
-    // cleared whatever happens to the window.
-    auto reset = [] {
-        execute(QStringLiteral("BEGIN") + QStringLiteral("  VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
-                QStringLiteral("  DELETE VORNA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
-    };
+    // The recorded inconsistencies live only while they are shown: the
+    // window is released and the table cleared whatever happens to it.
+    std::exception_ptr failure;
     try {
-        if (ShowInconsistencies)
-            ShowInconsistencies();
+        Application().CreateForm(F_ProcessarContabilizacaoInconsistencia);
+        TQuery& list = *F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia;
+        list.Close();
+        list.Open();
+        if (!list.IsEmpty())
+            F_ProcessarContabilizacaoInconsistencia->exec();
     } catch (...) {
-        reset();
-        throw;
+        failure = std::current_exception();
     }
-    reset();
+    if (F_ProcessarContabilizacaoInconsistencia)
+        TApplication::Release(F_ProcessarContabilizacaoInconsistencia);
+    execute(QStringLiteral("BEGIN") + QStringLiteral("  VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
+            QStringLiteral("  DELETE VORNA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace vorna

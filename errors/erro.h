@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QString>
 #include <exception>
-#include <functional>
 
 class QLabel;
 class QMenu;
@@ -26,10 +25,6 @@ public:
     // window, or, for an accounting error ("CTB_ONLINE"), the list of
     // inconsistencies instead.
     void Translate(QObject* sender, const std::exception& e);
-
-    // Shows the accounting inconsistencies the server recorded (the
-    // inconsistency window); the translator frees what it creates.
-    std::function<void()> ShowInconsistencies;
 
     QLabel* Image1 = nullptr;
     QLabel* Image2 = nullptr;

@@ -1,15 +1,25 @@
+#include "data/data_module_library.h"
+#include "data/data_services.h"
 #include "errors/erro.h"
+#include "errors/processar_contabilizacao_inconsistencia.h"
+#include "forms/cx_grid.h"
 #include "library/library.h"
 #include "platform/app/application.h"
 #include "platform/app/dispatch.h"
 #include "platform/app/modal_script.h"
 #include "platform/app/scripted_dialogs.h"
+#include "platform/core/format_settings.h"
 #include "platform/db/database_error.h"
 #include "platform/db/query.h"
 #include "tests/support/demo_fixture.h"
+#include "tests/support/snapshot.h"
 
 #include <QAction>
 #include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,12 +60,6 @@ protected:
         return static_cast<int>(q.FieldByName(QStringLiteral("N")).AsInteger());
     }
 
-    void saveShot(QWidget* w, const char* name) {
-        const QString dir = qEnvironmentVariable("VORNA_TEST_OUTPUT");
-        if (!dir.isEmpty() && QDir().mkpath(dir))
-            w->grab().save(dir + QLatin1Char('/') + QLatin1String(name));
-    }
-
     test::DemoDatabase demo;
     test::DemoConnection conn;
     ScriptedDialogs dialogs;
@@ -70,7 +74,7 @@ TEST_F(TranslatorTest, ShowsTheDatabaseWordingAndKeepsTheRawText) {
     modalScript->expect([&](QWidget* w) {
         EXPECT_EQ(w, F_Erro);
         shown = F_Erro->Memo1->toPlainText();
-        saveShot(w, "f_erro.png");
+        test::saveSnapshot(w, QStringLiteral("f_erro"));
         // Enter closes the window.
         QTest::keyClick(w, Qt::Key_Return);
         if (w->isVisible()) {
@@ -103,13 +107,57 @@ TEST_F(TranslatorTest, CopiesTheTechnicalInformation) {
                                                       "ORA-00942: table or view does not exist\r\n"));
 }
 
-TEST_F(TranslatorTest, AccountingErrorsShowTheInconsistenciesInstead) {
-    int shown = 0;
+namespace {
+
+// What a user sees of the inconsistency window while it is up.
+struct Shown {
+    int rows = 0;
+    QStringList titles;
+    QString footer;
+    int longestDescription = 0;
+    QString printed;
     int recorded = 0;
-    F_Erro->ShowInconsistencies = [&] {
-        ++shown;
-        recorded = countInconsistencies();
-    };
+};
+
+QString pdfText(const QString& file) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST_F(TranslatorTest, AccountingErrorsShowTheInconsistenciesInstead) {
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("inconsistencias.pdf"));
+    Shown shown;
+    QPointer<QWidget> window;
+    modalScript->expect([&](QWidget* w) {
+        auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
+        ASSERT_NE(f, nullptr);
+        window = f;
+        EXPECT_EQ(f, F_ProcessarContabilizacaoInconsistencia.data());
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Inconsistências Contábeis"));
+        TCustomDBGrid* view = f->cxGrid1->TableView();
+        shown.rows = view->model()->rowCount();
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (!view->isColumnHidden(c))
+                shown.titles << view->model()->headerData(c, Qt::Horizontal).toString();
+        shown.footer = f->cxGrid1->Footer()->SummaryText(QStringLiteral("CODIGO_EMPRESA"));
+        const int descricao = f->Q_Inconsistencia->FieldByName(QStringLiteral("DESCRICAO")).Index();
+        for (int r = 0; r < shown.rows; ++r)
+            shown.longestDescription = std::max<int>(
+                shown.longestDescription, view->model()->index(r, descricao).data().toString().size());
+        shown.recorded = countInconsistencies();
+        test::saveSnapshot(f, QStringLiteral("inconsistencias"));
+        // "&Imprime": the print dialog first, then the report.
+        dialogs.expectPrint({true, 0, 0, 1, pdf});
+        f->B_Imprime->click();
+        shown.printed = pdfText(pdf);
+        f->B_Sair->click();
+    });
+    DataModule_Library->SetEmpresa(2);
     test::TraceRecorder trace;
     raiseFromButton([] {
         TQuery q;
@@ -117,12 +165,46 @@ TEST_F(TranslatorTest, AccountingErrorsShowTheInconsistenciesInstead) {
         q.SQL().Add(QStringLiteral("BEGIN VORNA_FIS.PKG_CTB_ONLINE.CONTABILIZA_NOTA_SAIDA(1); END;"));
         q.ExecSQL();
     });
-    EXPECT_EQ(shown, 1);
-    EXPECT_GT(recorded, 0);
+    EXPECT_EQ(modalScript->shown(), 1);
+    EXPECT_EQ(shown.rows, 3);
+    EXPECT_EQ(shown.recorded, 3);
+    EXPECT_EQ(shown.titles, (QStringList{QStringLiteral("Empresa"), QStringLiteral("Data"), QStringLiteral("Chave"),
+                                         QStringLiteral("Espécie"), QStringLiteral("Documento"),
+                                         QStringLiteral("Descrição")}));
+    EXPECT_EQ(shown.footer, QStringLiteral("Total:3"));
+    EXPECT_EQ(shown.longestDescription, 250);  // the grid shows the first 250 characters
+    // The printed report: header with the company in capitals and the
+    // server's date twice, the whole description, the footer.
+    const QString today = FormatDateTime(QStringLiteral("dd/mm/yyyy"), DataHoraServidor());
+    EXPECT_TRUE(shown.printed.contains(QStringLiteral("Relação Inconsistências Contabilização"))) << shown.printed.toStdString();
+    EXPECT_TRUE(shown.printed.contains(QRegularExpression(QStringLiteral("Período:\\s+") + today + QStringLiteral(" a ") + today)));
+    // The session's company, in capitals.
+    const QString company = NomeEmpresa(2);
+    EXPECT_TRUE(shown.printed.contains(QRegularExpression(QStringLiteral("Empresa:\\s+") + QRegularExpression::escape(company))))
+        << shown.printed.toStdString();
+    EXPECT_FALSE(company.isEmpty());
+    EXPECT_EQ(company, company.toUpper());
+    EXPECT_TRUE(shown.printed.contains(QStringLiteral("contabilizar o documento novamente.")));
+    EXPECT_TRUE(shown.printed.contains(QStringLiteral("Vorna - Sistemas Corporativos - RB")));
+    EXPECT_TRUE(shown.printed.contains(QStringLiteral("Pag.:")));
+
+    // Afterwards the window is released and the recorded rows are gone.
+    TApplication::ProcessMessages();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());
     EXPECT_EQ(countInconsistencies(), 0);
     for (const QString& s : trace.statements())
         EXPECT_FALSE(s.contains(QStringLiteral("mensagem_erro"))) << s.toStdString();
     EXPECT_TRUE(F_Erro->sMensagemTecnica.isEmpty());
+}
+
+TEST_F(TranslatorTest, AnAccountingErrorWithNothingRecordedShowsNothing) {
+    raiseFromButton([] { throw Exception(QStringLiteral("ORA-20100: CTB_ONLINE - sem inconsistências")); });
+    EXPECT_EQ(modalScript->shown(), 0);
+    EXPECT_TRUE(dialogs.calls().isEmpty());
+    TApplication::ProcessMessages();
+    EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());
+    EXPECT_EQ(countInconsistencies(), 0);
 }
 
 TEST_F(TranslatorTest, MarkerInSmallLettersIsAnOrdinaryError) {
