@@ -5,14 +5,13 @@
 #include "host/demo_session.h"
 #include "host/espelho_nota_saida_form.h"
 #include "host/plugin_options.h"
+#include "host/unattended.h"
 #include "platform/app/dialogs.h"
 #include "platform/core/exception.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QPixmap>
 #include <QTextStream>
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <set>
@@ -31,57 +30,6 @@ constexpr Layout kLayouts[] = {
     {"tenio", "ex_impressaonotaespelhotenio"},
     {"darnwick", "ex_impressao_nota_espelho_darnwick"},
     {"solmera", "ex_impressao_nota_espelho_solmera"},
-};
-
-// The host's answers when the output is a file: nobody is there to choose a
-// printer, so the print dialog is accepted as it stands; a message is written
-// to the error stream and closed.
-class UnattendedDialogs final : public IDialogs {
-public:
-    explicit UnattendedDialogs(QTextStream& err) : err_(err) {}
-    Button showMessage(const MessageRequest& request) override
-    {
-        err_ << "vorna-host: " << request.text << "\n";
-        return EscapeAnswer(OfferedButtons(request));
-    }
-    bool print(QPrinter&, const PrintRequest&) override { return true; }
-    QString saveFileName(const SaveFileRequest&) override { return QString(); }
-    void setClipboardText(const QString&) override {}
-    bool openInSpreadsheet(const QString&) override { return false; }
-
-private:
-    QTextStream& err_;
-};
-
-// Saves the preview window as an image once it is up, then closes it, for a
-// machine without a display.
-class PreviewSnapshot : public QObject {
-public:
-    explicit PreviewSnapshot(QString path) : path_(std::move(path))
-    {
-        timer_.setInterval(100);
-        connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-        timer_.start();
-    }
-    bool saved() const { return saved_; }
-
-private:
-    void poll()
-    {
-        QWidget* window = QApplication::activeModalWidget();
-        if (!window || !window->isVisible())
-            return;
-        if (++polls_ < 3) // let it lay out and paint its first page
-            return;
-        saved_ = window->grab().save(path_);
-        window->close();
-        timer_.stop();
-    }
-
-    QString path_;
-    QTimer timer_;
-    int polls_ = 0;
-    bool saved_ = false;
 };
 
 bool parseInvoices(const QString& text, QList<int>& numbers)
@@ -192,17 +140,13 @@ int runMirror(const QStringList& args)
         return 2;
 
     const bool preview = p.isSet(QStringLiteral("preview")) || p.isSet(QStringLiteral("preview-png"));
-    if (p.isSet(QStringLiteral("preview")) && QGuiApplication::platformName().isEmpty() &&
-        qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+    if (p.isSet(QStringLiteral("preview")) && !HasDisplay()) {
         err << "vorna-host mirror: --preview needs a display; use --preview-png FILE on this machine\n";
         return 2;
     }
     // The library uses the host's application object when there is one; the
     // preview and the PDF's fonts need it.
-    static int argc = 1;
-    static char name[] = "vorna-host";
-    static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    const auto app = WidgetApplication();
 
     return guarded(err, [&] {
         PluginSession session(o, out, false);
@@ -243,7 +187,7 @@ int runMirror(const QStringList& args)
         std::optional<ScopedDialogs> scoped;
         if (!file.isEmpty())
             scoped.emplace(unattended);
-        std::optional<PreviewSnapshot> snapshot;
+        std::optional<ModalWindowSnapshot> snapshot;
         if (p.isSet(QStringLiteral("preview-png")))
             snapshot.emplace(p.value(QStringLiteral("preview-png")));
 

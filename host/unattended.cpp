@@ -1,0 +1,46 @@
+#include "host/unattended.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace vorna::host {
+
+Button UnattendedDialogs::showMessage(const MessageRequest& request) {
+    messages_.append(request);
+    QString text = request.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    err_ << "vorna-host: " << text << "\n";
+    err_.flush();
+    if (answer_ && (OfferedButtons(request) & *answer_))
+        return *answer_;
+    return EscapeAnswer(OfferedButtons(request));
+}
+
+std::unique_ptr<QApplication> WidgetApplication() {
+    // QApplication keeps references to these for its whole life.
+    static int argc = 1;
+    static char name[] = "vorna-host";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+bool HasDisplay() { return qgetenv("QT_QPA_PLATFORM") != "offscreen"; }
+
+ModalWindowSnapshot::ModalWindowSnapshot(QString path) : path_(std::move(path)) {
+    timer_.setInterval(100);
+    connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
+    timer_.start();
+}
+
+void ModalWindowSnapshot::poll() {
+    QWidget* window = QApplication::activeModalWidget();
+    if (!window || !window->isVisible())
+        return;
+    if (++polls_ < 3)  // let it lay out and paint
+        return;
+    saved_ = window->grab().save(path_);
+    window->close();
+    timer_.stop();
+}
+
+} // namespace vorna::host

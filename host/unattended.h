@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/app/dialogs.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTextStream>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+class QApplication;
+
+namespace vorna::host {
+
+// The host's answers when nobody is there to answer: the print dialog is
+// accepted as it stands, a message is written to the error stream and
+// answered with the button set for questions (when offered) or as if the
+// box had been closed; no file is chosen, nothing is opened.
+class UnattendedDialogs final : public IDialogs {
+public:
+    explicit UnattendedDialogs(QTextStream& err, std::optional<Button> answer = std::nullopt)
+        : err_(err), answer_(answer) {}
+
+    Button showMessage(const MessageRequest& request) override;
+    bool print(QPrinter&, const PrintRequest&) override { return true; }
+    QString saveFileName(const SaveFileRequest&) override { return QString(); }
+    void setClipboardText(const QString&) override {}
+    bool openInSpreadsheet(const QString&) override { return false; }
+
+    // The messages shown so far.
+    const QList<MessageRequest>& messages() const { return messages_; }
+
+private:
+    QTextStream& err_;
+    std::optional<Button> answer_;
+    QList<MessageRequest> messages_;
+};
+
+// The widget application a command that shows or prints anything needs;
+// the library uses the host's.
+std::unique_ptr<QApplication> WidgetApplication();
+
+// False on a machine without a display (the windows go to the offscreen
+// platform there).
+bool HasDisplay();
+
+// Saves a picture of the modal window once it is up and painted, then
+// closes it: how a machine without a display shows what a user would see.
+class ModalWindowSnapshot : public QObject {
+public:
+    explicit ModalWindowSnapshot(QString path);
+    bool saved() const { return saved_; }
+
+private:
+    void poll();
+
+    QString path_;
+    QTimer timer_;
+    int polls_ = 0;
+    bool saved_ = false;
+};
+
+} // namespace vorna::host

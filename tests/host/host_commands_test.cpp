@@ -1,0 +1,118 @@
+#include "tests/support/demo_fixture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+class HostCommandTest : public testing::Test {
+protected:
+    // Runs vorna-host on the test's copy of the demo database, with its own
+    // configuration and no display.
+    Result host(QStringList args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), vorna::test::DemoDatabase::rolePassword());
+        env.insert(QStringLiteral("VORNA_CONFIG"), out.filePath(QStringLiteral("vorna.ini")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("DISPLAY"));
+        p.setProcessEnvironment(env);
+        args << QStringLiteral("--db") << demo.folder();
+        p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
+        if (!p.waitForFinished(120000)) {
+            ADD_FAILURE() << "vorna-host did not finish";
+            p.kill();
+            p.waitForFinished();
+        }
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString file(const QString& name) const { return out.filePath(name); }
+
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+};
+
+} // namespace
+
+TEST_F(HostCommandTest, ExportWritesAWorkbookAnIndependentReaderReads) {
+    const Result r = host({"export", "--xlsx", file("empresas"), "--param", "primeira=2",
+                           "select codigo_empresa, razao_social from vorna_fis.empresa "
+                           "where codigo_empresa >= :primeira order by codigo_empresa"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("row(s) written to"))) << r.out.toStdString();
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VORNA_READ_XLSX_SCRIPT), file("empresas")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QJsonObject book = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    const QJsonArray rows = book[QStringLiteral("rows")].toArray();
+    ASSERT_GE(rows.size(), 2) << reader.readAllStandardError().toStdString();
+    EXPECT_EQ(book[QStringLiteral("sheets")].toArray().at(0).toString(), QStringLiteral("Relatório"));
+    EXPECT_EQ(rows.at(0).toArray().at(0).toObject()[QStringLiteral("v")].toString(), QStringLiteral("CODIGO_EMPRESA"));
+    EXPECT_EQ(rows.at(1).toArray().at(0).toObject()[QStringLiteral("v")].toInt(), 2);
+}
+
+TEST_F(HostCommandTest, ExportWritesAPdfAndAsksBeforeReplacingIt) {
+    const QStringList args = {"export", "--pdf", file("empresas.pdf"), "--title", "Empresas do grupo",
+                              "select codigo_empresa, razao_social from vorna_fis.empresa"};
+    Result r = host(args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {file("empresas.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Empresas do grupo")));
+    EXPECT_TRUE(pdf.contains(QStringLiteral("RAZAO_SOCIAL")));
+
+    r = host(args);  // the file is there now: left alone without --force
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("O Arquivo informado já existe."))) << r.err.toStdString();
+    r = host(QStringList(args) << QStringLiteral("--force"));
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}
+
+TEST_F(HostCommandTest, ExportRefusesWhatItCannotDo) {
+    const struct {
+        QStringList args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"export", "select 1 from dual"}, 2, "choose one of --xlsx FILE or --pdf FILE"},
+        {{"export", "--xlsx", "", "select 1 from dual"}, 2, "the output file name is empty"},
+        {{"export", "--pdf", "x.pdf"}, 2, "give exactly one statement"},
+        {{"export", "--xlsx", "x.xlsx", "select nada from vorna_fis.empresa"}, 1, "no such column: nada"},
+    };
+    for (const auto& c : cases) {
+        const Result r = host(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+    }
+}
+
+TEST_F(HostCommandTest, PostingAnInvoiceOpensTheInconsistencyWindow) {
+    const Result r = host({"post", "--invoice", "1003", "--preview-png", file("inconsistencias.png")});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("inconsistencies left recorded: 0"))) << r.out.toStdString();
+    const QImage picture(file("inconsistencias.png"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(885, 560));  // the inconsistency window, not the message box
+
+    const Result none = host({"post", "--invoice", "424242", "--preview-png", file("x.png")});
+    EXPECT_EQ(none.code, 1);
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no invoice with the number 424242"))) << none.err.toStdString();
+    const Result headless = host({"post", "--invoice", "1003"});
+    EXPECT_EQ(headless.code, 2);
+    EXPECT_TRUE(headless.err.contains(QStringLiteral("needs a display")));
+}
