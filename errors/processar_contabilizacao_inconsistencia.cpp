@@ -17,7 +17,7 @@
 
 namespace vorna {
 
-QPointer<TF_ProcessarContabilizacaoInconsistencia> F_ProcessarContabilizacaoInconsistencia;
+TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
 
 namespace {
 
@@ -68,6 +68,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 }
 
 TF_ProcessarContabilizacaoInconsistencia::~TF_ProcessarContabilizacaoInconsistencia() {
+    if (F_ProcessarContabilizacaoInconsistencia == this)
+        F_ProcessarContabilizacaoInconsistencia = nullptr;
     // The report reads the query through its pipeline: it goes first.
     delete Relatorio;
     Relatorio = nullptr;

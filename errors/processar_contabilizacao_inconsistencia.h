@@ -2,7 +2,6 @@
 
 #include "forms/single_form5.h"
 
-#include <QPointer>
 #include <memory>
 
 class QToolButton;
@@ -50,7 +49,9 @@ private:
 };
 
 // The window while the translator handles an accounting error; empty
-// otherwise.
-extern QPointer<TF_ProcessarContabilizacaoInconsistencia> F_ProcessarContabilizacaoInconsistencia;
+// otherwise (the window empties it when it is freed). A plain pointer, not a
+// guarded one: a global with a destructor of its own could run after the
+// window at the module's unloading.
+extern TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia;
 
 } // namespace vorna

@@ -208,6 +208,11 @@ void TCustomDBGrid::setTitleBold(bool on) {
     horizontalHeader()->setFont(f);
 }
 
+void TCustomDBGrid::setAutoFitColumns(bool on) {
+    autoFit_ = on;
+    horizontalHeader()->setStretchLastSection(on);
+}
+
 void TCustomDBGrid::setTitleClickEnabled(bool on) { horizontalHeader()->setSectionsClickable(on); }
 
 void TCustomDBGrid::setFetchBatch(int rows) {
@@ -302,6 +307,8 @@ void TCustomDBGrid::modelWasReset() {
     applyFieldSettings();
     RefreshColumns();
     dispatch(this, [this] { fillViewport(); });
+    if (autoFit_)
+        resizeColumnsToContents();
     // A freshly opened query stands on its first row; so does the grid.
     if (model_->rowCount() > 0) {
         int first = 0;

@@ -67,6 +67,10 @@ public:
     // Whether clicking a title emits titleClicked.
     void setTitleClickEnabled(bool on);
 
+    // Whether every opening of the query fits the columns to the rows then
+    // on screen (the last column takes what room is left).
+    void setAutoFitColumns(bool on);
+
     // How many rows the grid asks the query for each time it needs more.
     void setFetchBatch(int rows);
 
@@ -99,6 +103,7 @@ private:
     TGridModel* model_ = nullptr;
     bool readOnly_ = true;
     bool titleBold_ = false;
+    bool autoFit_ = false;
     int batch_ = 100;
     QStringList editable_;
     QStringList checks_;

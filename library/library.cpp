@@ -3,6 +3,10 @@
 #include "data/data_module_library.h"
 #include "data/data_services.h"
 #include "errors/erro.h"
+#include "lookup/pesquisa_global.h"
+#include "lookup/pesquisa_global2.h"
+#include "lookup/pesquisa_global5.h"
+#include "lookup/pesquisa_global5_report.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "platform/core/exception.h"
@@ -38,6 +42,12 @@ void Load() {
     services::RegisterAll();
     application() = std::make_unique<TApplication>();
     TApplication& app = *application();
+    // The shared lookups first, then the error window, as the host's own
+    // modules have always found them.
+    app.CreateForm(F_PesquisaGlobal);
+    app.CreateForm(F_PesquisaGlobal2);
+    app.CreateForm(F_PesquisaGlobal5);
+    app.CreateForm(F_PesquisaGlobal5Report);
     app.CreateForm(F_Erro);
     // The data module comes last: its creation loads the control texts the
     // windows above may use.
@@ -76,7 +86,22 @@ void RequireLoaded() {
         throw Exception(QStringLiteral("The library could not start: %1").arg(startError()));
 }
 
+namespace {
+// Empties a shared object's global, then frees the object.
+template <class T>
+void freeShared(T*& global) {
+    if (T* object = global) {
+        global = nullptr;
+        delete object;
+    }
+}
+} // namespace
+
 void LibExit() {
+    // The report lookup stays with the application object until unloading.
+    freeShared(F_PesquisaGlobal);
+    freeShared(F_PesquisaGlobal2);
+    freeShared(F_PesquisaGlobal5);
     if (TF_Erro* erro = F_Erro) {
         F_Erro = nullptr;
         delete erro;

@@ -21,7 +21,7 @@
 
 namespace vorna {
 
-QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
+TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
 
 namespace {
 
@@ -99,9 +99,7 @@ QToolButton* selectionButton(QWidget* parent, const QString& name, const QString
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     : TPredicateLookup(Options{QSize(526, 380),
-                               {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-                                QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="), QStringLiteral(">"),
-                                QStringLiteral(">="), QStringLiteral("<>")},
+                               SearchOperators(),
                                QStringLiteral("&Localizar"),
                                true,
                                false,

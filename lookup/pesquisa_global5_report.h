@@ -2,7 +2,6 @@
 
 #include "lookup/predicate_lookup.h"
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -128,6 +127,6 @@ private:
 };
 
 // The shared instance, from load time until the library is unloaded.
-extern QPointer<TF_PesquisaGlobal5Report> F_PesquisaGlobal5Report;
+extern TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report;
 
 } // namespace vorna

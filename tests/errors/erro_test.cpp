@@ -137,7 +137,7 @@ TEST_F(TranslatorTest, AccountingErrorsShowTheInconsistenciesInstead) {
         auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
         ASSERT_NE(f, nullptr);
         window = f;
-        EXPECT_EQ(f, F_ProcessarContabilizacaoInconsistencia.data());
+        EXPECT_EQ(f, F_ProcessarContabilizacaoInconsistencia);
         EXPECT_EQ(f->windowTitle(), QStringLiteral("Inconsistências Contábeis"));
         TCustomDBGrid* view = f->cxGrid1->TableView();
         shown.rows = view->model()->rowCount();
@@ -191,7 +191,7 @@ TEST_F(TranslatorTest, AccountingErrorsShowTheInconsistenciesInstead) {
     // Afterwards the window is released and the recorded rows are gone.
     TApplication::ProcessMessages();
     EXPECT_TRUE(window.isNull());
-    EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
     EXPECT_EQ(countInconsistencies(), 0);
     for (const QString& s : trace.statements())
         EXPECT_FALSE(s.contains(QStringLiteral("mensagem_erro"))) << s.toStdString();
@@ -203,7 +203,7 @@ TEST_F(TranslatorTest, AnAccountingErrorWithNothingRecordedShowsNothing) {
     EXPECT_EQ(modalScript->shown(), 0);
     EXPECT_TRUE(dialogs.calls().isEmpty());
     TApplication::ProcessMessages();
-    EXPECT_TRUE(F_ProcessarContabilizacaoInconsistencia.isNull());
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
     EXPECT_EQ(countInconsistencies(), 0);
 }
 

@@ -116,3 +116,37 @@ TEST_F(HostCommandTest, PostingAnInvoiceOpensTheInconsistencyWindow) {
     EXPECT_EQ(headless.code, 2);
     EXPECT_TRUE(headless.err.contains(QStringLiteral("needs a display")));
 }
+
+TEST_F(HostCommandTest, LookupsOpenOverTheDemoDatabase) {
+    const struct {
+        QStringList args;
+        QSize size;
+    } cases[] = {
+        {{"lookup", "global5", "--sql", "select codigo_produto \"Código\", descricao \"Descrição\" from vorna_ven.produto"},
+         QSize(540, 438)},
+        {{"lookup", "global2", "--field", "3", "--sql",
+          "select numero_tabela \"Número Tabela\", codigo_empresa \"Empresa\", descricao \"Descrição\" "
+          "from vorna_ven.tabela_preco where tipo_preco = 'UN'"},
+         QSize(705, 440)},
+        {{"lookup", "global", "--word-search", "--result", "2", "--sql",
+          "select codigo_produto, descricao from vorna_ven.produto where upper(descricao) like :WordSearch"},
+         QSize(426, 336)},
+        {{"lookup", "report", "--multiple", "--active", "ATIVO", "--sql",
+          "select 0 sel, codigo_almoxarifado \"Código\", nome \"Nome\", ativo from vorna_mat.almoxarifado"},
+         QSize(526, 380)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString picture = file(QStringLiteral("lookup%1.png").arg(++n));
+        const Result r = host(QStringList(c.args) << "--preview-png" << picture);
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("nothing chosen (cancelled)"))) << r.out.toStdString();
+        EXPECT_EQ(QImage(picture).size(), c.size) << c.args.at(1).toStdString();
+    }
+    const Result bad = host({"lookup", "global5", "--preview-png", file("x.png")});
+    EXPECT_EQ(bad.code, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("--sql needs the statement"))) << bad.err.toStdString();
+    const Result wrong = host({"lookup", "other", "--sql", "select 1 from dual"});
+    EXPECT_EQ(wrong.code, 2);
+    EXPECT_TRUE(wrong.err.contains(QStringLiteral("give one kind"))) << wrong.err.toStdString();
+}

@@ -1,4 +1,10 @@
+#include "data/data_module_library.h"
 #include "data/data_services.h"
+#include "errors/erro.h"
+#include "lookup/pesquisa_global.h"
+#include "lookup/pesquisa_global2.h"
+#include "lookup/pesquisa_global5.h"
+#include "lookup/pesquisa_global5_report.h"
 #include "library_fixture.h"
 #include "platform/app/application.h"
 #include "platform/app/scripted_dialogs.h"
@@ -20,8 +26,25 @@ TEST_F(LifecycleTest, LoadBuildsTheDataModuleAndLibExitTwiceIsHarmless) {
     EXPECT_FALSE(database1().LoginPrompt());
     EXPECT_FALSE(database1().Connected());
     EXPECT_EQ(FormatSettings().ShortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    // The shared windows, owned by the application object in the order the
+    // host's modules expect them, the data module last.
+    QList<QObject*> owned;
+    for (int i = 0; i < Application().ComponentCount(); ++i)
+        owned << Application().Components(i);
+    const QList<QObject*> expected = {F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                      F_PesquisaGlobal5Report, F_Erro, DataModule_Library};
+    EXPECT_EQ(owned, expected);
+    EXPECT_FALSE(expected.contains(nullptr));
+
     library::LibExit();
     EXPECT_EQ(DataModule_Library, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal2, nullptr);
+    EXPECT_EQ(F_PesquisaGlobal5, nullptr);
+    EXPECT_EQ(F_Erro, nullptr);
+    // The report lookup stays with the application object until unloading.
+    EXPECT_NE(F_PesquisaGlobal5Report, nullptr);
+    EXPECT_EQ(Application().ComponentCount(), 1);
     library::LibExit();
     EXPECT_EQ(DataModule_Library, nullptr);
     EXPECT_TRUE(library::Loaded());

@@ -3,6 +3,7 @@
 #include "forms/custom_db_grid.h"
 #include "forms/cx_grid.h"
 #include "lookup_data.h"
+#include "lookup_input.h"
 #include "platform/app/application.h"
 #include "platform/app/modal_script.h"
 #include "platform/app/scripted_dialogs.h"
@@ -30,22 +31,11 @@ using namespace vorna;
 
 namespace {
 
-// Keys as the window system delivers them to the widget with the focus
-// (shortcuts included).
-void key(Qt::Key k) {
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr) << "no widget has the focus";
-    QTest::keyClick(focused, k);
-}
-void keys(Qt::Key k, int times) {
-    for (int i = 0; i < times; ++i)
-        key(k);
-}
-void type(const QString& text) {
-    QWidget* focused = QApplication::focusWidget();
-    ASSERT_NE(focused, nullptr) << "no widget has the focus";
-    QTest::keyClicks(focused, text);
-}
+using test::column;
+using test::key;
+using test::keys;
+using test::type;
+
 void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
 QRect cellRect(TCustomDBGrid* grid, int row, int column) {
@@ -63,16 +53,6 @@ void doubleClickCell(TCustomDBGrid* grid, int row, int column) {
     QTest::mousePress(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-}
-
-// One column of every row of the query, as text, the current row kept.
-QStringList column(TQuery& q, const QString& name) {
-    QStringList values;
-    const int keep = q.RecNo();
-    for (q.First(); !q.Eof(); q.Next())
-        values << q.FieldByName(name).AsString();
-    q.setRecNo(keep);
-    return values;
 }
 
 // The ticks as the query holds them, in query order.

@@ -1,0 +1,176 @@
+// TF_PesquisaGlobal5 over 100,000 rows, offscreen, against the engine's own
+// API on the same wrapped statement:
+// - opening: from Open until the grid has painted its first page, against
+//   preparing the statement and stepping its first 100 rows;
+// - searching: one search whose two matches lie at the end of the rows (so
+//   both sides read all of them), against the same searched statement run
+//   raw until its second row.
+// Each figure is the median of several runs.
+//
+//   bench_lookup [--runs N] [--rows N]
+
+#include "forms/db_grid.h"
+#include "lookup/pesquisa_global5.h"
+#include "platform/app/application.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+const QString kSql = QStringLiteral(
+    "select codigo \"Código\", descricao \"Descrição\", preco \"Preço\", unidade \"Unidade\" from vorna.produto");
+
+void makeDatabase(const QString& folder, int rows) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QDir(folder).filePath(QStringLiteral("VORNA.db")).toUtf8().constData(), &db);
+    const std::string sql =
+        "PRAGMA synchronous=OFF;"
+        "CREATE TABLE PRODUTO (CODIGO INTEGER, DESCRICAO VARCHAR2(60), PRECO NUMBER(15,2), UNIDADE VARCHAR2(3));"
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < " + std::to_string(rows - 2) +
+        ") INSERT INTO PRODUTO SELECT x, 'PRODUTO DE TESTE NUMERO ' || x, x * 1.25, 'KG' FROM c;"
+        "INSERT INTO PRODUTO VALUES (900001, 'CORTE ESPECIAL A', 99.9, 'KG');"
+        "INSERT INTO PRODUTO VALUES (900002, 'CORTE ESPECIAL B', 89.9, 'KG');";
+    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The statement as the dialog wraps it, run by the engine alone on a
+// connection of its own that sees the schema under the same name.
+double rawSteps(sqlite3* db, const QString& text, const char* value, int rowsWanted) {
+    const auto start = Clock::now();
+    const QByteArray sql = text.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    if (value)
+        sqlite3_bind_text(st, 1, value, -1, SQLITE_TRANSIENT);
+    int got = 0;
+    double sink = 0;
+    while (got < rowsWanted && sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            sink += sqlite3_column_bytes(st, c);
+        ++got;
+    }
+    sqlite3_finalize(st);
+    const double ms = since(start);
+    return sink < 0 ? 0 : ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int runs = 5;
+    int rows = 100000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--rows") == 0)
+            rows = std::max(10, std::atoi(argv[i + 1]));
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    vorna::TApplication application;
+    QTemporaryDir dir;
+    makeDatabase(dir.path(), rows);
+    vorna::TDatabase db;
+    db.setDatabaseName(QStringLiteral("Data_Base"));
+    const vorna::TDbHandle handle = vorna::TSession::Default().openConnection(
+        QStringLiteral("SQLITE"), vorna::TStrings{QStringLiteral("SERVER NAME=") + dir.path()});
+    db.setHandle(handle);
+
+    const QString wrapped = QStringLiteral("SELECT * FROM (\n") + kSql + QStringLiteral("\n)\n/* Clausula WHERE */\n/* Clausula ORDER BY */");
+    const QString searched = QStringLiteral("SELECT * FROM (\n") + kSql +
+                             QStringLiteral("\n)\n/* Clausula WHERE */\nWHERE Upper(\"Descrição\") LIKE ?\n/* Clausula ORDER BY */");
+
+    sqlite3* raw = nullptr;
+    sqlite3_open(":memory:", &raw);
+    const std::string attach =
+        "ATTACH DATABASE '" + QDir(dir.path()).filePath(QStringLiteral("VORNA.db")).toStdString() + "' AS vorna";
+    sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr);
+
+    std::vector<double> openMs, searchMs, rawOpenMs, rawSearchMs, queryMs;
+    for (int r = 0; r < runs; ++r) {
+        vorna::TF_PesquisaGlobal5 dialog;
+        Clock::time_point start;
+        bool painted = false;
+        bool searched2 = false;
+        // Measures inside the dialog's own event loop: the first page
+        // painted, then one search, then the dialog is cancelled.
+        struct PaintWatch : QObject {
+            std::function<void()> onPaint;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint && onPaint)
+                    QTimer::singleShot(0, this, onPaint);  // after the paint itself
+                return false;
+            }
+        } watch;
+        watch.onPaint = [&] {
+            if (painted)
+                return;
+            painted = true;
+            openMs.push_back(since(start));
+            dialog.Word_Search->setText(QStringLiteral("especial"));
+            const auto s = Clock::now();
+            dialog.B_LocalizaClick(nullptr);
+            searchMs.push_back(since(s));
+            searched2 = vorna::CountRowsUpTo(*dialog.Query, 3) == 2;
+            dialog.reject();
+        };
+        dialog.DBGrid1->viewport()->installEventFilter(&watch);
+        start = Clock::now();
+        dialog.Open(kSql, 1, 2, 3, vorna::pgStyle::pgWordSearch, QString());
+        if (!painted || !searched2) {
+            std::fprintf(stderr, "the dialog did not paint or the search did not find its two rows\n");
+            return 1;
+        }
+        rawOpenMs.push_back(rawSteps(raw, wrapped, nullptr, 100));
+        {
+            // The data side of the opening alone: the dialog's query opened
+            // and its first 100 rows read, no window.
+            const auto q0 = Clock::now();
+            vorna::TQuery q;
+            q.setDatabaseName(QStringLiteral("Data_Base"));
+            q.SQL().setText(wrapped);
+            q.Open();
+            q.fetchMore(99);
+            queryMs.push_back(since(q0));
+        }
+        rawSearchMs.push_back(rawSteps(raw, searched, "%ESPECIAL%", 2));
+    }
+    const double o = median(openMs), ro = median(rawOpenMs), s = median(searchMs), rs = median(rawSearchMs);
+    std::printf("TF_PesquisaGlobal5 over %d rows, median of %d runs\n", rows, runs);
+    std::printf("  open to first painted page  %8.2f ms   raw first 100 rows %8.2f ms   ratio %5.2fx (goal 2x)\n", o,
+                ro, o / ro);
+    std::printf("  of which the query alone    %8.2f ms   (TQuery open and its first 100 rows)\n", median(queryMs));
+    std::printf("  one search over all rows    %8.2f ms   raw same statement %8.2f ms   ratio %5.2fx (goal 2x)\n", s,
+                rs, s / rs);
+    sqlite3_close(raw);
+    db.setHandle(nullptr);
+    vorna::TSession::Default().closeConnection(handle);
+    return 0;
+}
