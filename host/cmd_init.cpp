@@ -1,4 +1,5 @@
 #include "host/command.h"
+#include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
 #include "host/demo_session.h"
 
@@ -15,11 +16,22 @@ int runInit(const QStringList& args) {
     p.setApplicationDescription(QStringLiteral(
         "Creates the embedded demo database (six schema files with their seed data)\n"
         "in a folder. Refuses to replace an existing database unless --force is given;\n"
-        "nothing else in the folder is touched. Other commands create it on first use."));
+        "nothing else in the folder is touched. Other commands create it on first use.\n"
+        "\n"
+        "--products N adds a large catalogue on top of the demo data, to see the price\n"
+        "tables report at scale: N products of company 1, each priced in most of the\n"
+        "seven unit-price tables 101 to 107 of that company (a few credits with negative\n"
+        "prices, a few whole lots with large ones), with stock movements in warehouses\n"
+        "1 to 3. The demo's own rows stay as they are. In the report choose company 1,\n"
+        "warehouse 0 (all) and the tables 101, 102, ..., 107. 20,000 products take\n"
+        "about half a second."));
     p.addHelpOption();
     p.addOption({QStringLiteral("db"), QStringLiteral("Database folder (default: %1).").arg(demo::defaultDemoFolder()),
                  QStringLiteral("DIR")});
     p.addOption({QStringLiteral("force"), QStringLiteral("Replace an existing demo database.")});
+    p.addOption({QStringLiteral("products"),
+                 QStringLiteral("Add N catalogue products in the price tables 101 to 107 of company 1."),
+                 QStringLiteral("N")});
     if (!p.parse(QStringList{QStringLiteral("vorna-host init")} + args)) {
         err << "vorna-host init: " << p.errorText() << "\n";
         return 2;
@@ -32,8 +44,20 @@ int runInit(const QStringList& args) {
         err << "vorna-host init: unexpected argument '" << p.positionalArguments().first() << "'\n";
         return 2;
     }
+    int products = 0;
+    if (p.isSet(QStringLiteral("products"))) {
+        bool ok = false;
+        products = p.value(QStringLiteral("products")).toInt(&ok);
+        if (!ok || products < 0) {
+            err << "vorna-host init: --products takes a whole number of 0 or more, not '"
+                << p.value(QStringLiteral("products")) << "'\n";
+            return 2;
+        }
+    }
     const QString folder = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : demo::defaultDemoFolder();
-    return guarded(err, [&] { return createDemo(folder, p.isSet(QStringLiteral("force")), out, err) ? 0 : 1; });
+    return guarded(err, [&] {
+        return createDemo(folder, p.isSet(QStringLiteral("force")), out, err, products) ? 0 : 1;
+    });
 }
 
 } // namespace

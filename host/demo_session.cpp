@@ -1,5 +1,6 @@
 #include "host/demo_session.h"
 
+#include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
@@ -26,14 +27,21 @@ QString rolePasswordSetting(QTextStream& log) {
     return pw;
 }
 
-bool createDemo(const QString& folder, bool overwrite, QTextStream& log, QTextStream& err) {
+bool createDemo(const QString& folder, bool overwrite, QTextStream& log, QTextStream& err,
+                int catalogueProducts) {
     if (demo::demoDatabaseExists(folder) && !overwrite) {
         err << "vorna-host: a demo database already exists in " << QDir(folder).absolutePath()
             << "; use --force to replace it\n";
         return false;
     }
-    demo::createDemoDatabase(folder, rolePasswordSetting(log), overwrite);
+    demo::createDemoDatabase(folder, rolePasswordSetting(log), overwrite, catalogueProducts);
     log << "Created the demo database in " << QDir(folder).absolutePath() << "\n";
+    if (catalogueProducts > 0) {
+        const QStringList tables = demo::catalogueTableNumbers();
+        log << "with " << catalogueProducts << " catalogue products in the price tables "
+            << tables.first() << " to " << tables.last() << " of company "
+            << demo::CatalogueLayout::kCompany << "\n";
+    }
     return true;
 }
 

@@ -47,9 +47,11 @@ private:
 // file and `log` says where.
 QString rolePasswordSetting(QTextStream& log);
 
-// Creates the demo database in `folder`; false (with a message on `err`) when
-// one is there already and `overwrite` is off.
-bool createDemo(const QString& folder, bool overwrite, QTextStream& log, QTextStream& err);
+// Creates the demo database in `folder`, with `catalogueProducts` products of
+// the large catalogue on top; false (with a message on `err`) when one is
+// there already and `overwrite` is off.
+bool createDemo(const QString& folder, bool overwrite, QTextStream& log, QTextStream& err,
+                int catalogueProducts = 0);
 
 // Runs a command body and turns any error into a message and exit code 1.
 int guarded(QTextStream& err, const std::function<int()>& body);

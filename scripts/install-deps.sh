@@ -15,6 +15,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   xauth
   python3-openpyxl poppler-utils
+  python3-reportlab
 )
 
 missing=()

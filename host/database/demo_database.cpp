@@ -1,5 +1,6 @@
 #include "host/database/demo_database.h"
 
+#include "host/database/demo_catalogue.h"
 #include "host/database/demo_seed.h"
 #include "host/database/native_statement.h"
 #include "platform/core/exception.h"
@@ -71,7 +72,7 @@ QString sqlLiteral(const QString& text)
     return u'\'' + quoted + u'\'';
 }
 
-void buildDatabase(const QString& folder, const QString& rolePassword)
+void buildDatabase(const QString& folder, const QString& rolePassword, int catalogueProducts)
 {
     for (const QString& schema : demoSchemas()) {
         TRawDatabase db(demoSchemaFile(folder, schema));
@@ -93,6 +94,7 @@ void buildDatabase(const QString& folder, const QString& rolePassword)
     }
     execNativeScript(db.get(), QStringLiteral("BEGIN"));
     seedDemoDatabase(db.get(), rolePassword);
+    seedCatalogue(db.get(), catalogueProducts);
     execNativeScript(db.get(), QStringLiteral("COMMIT"));
 }
 
@@ -112,11 +114,15 @@ QString demoSchemaFile(const QString& folder, const QString& schema)
     return QDir(folder).filePath(schema + QStringLiteral(".db"));
 }
 
-void createDemoDatabase(const QString& folder, const QString& rolePassword, bool overwrite)
+void createDemoDatabase(const QString& folder, const QString& rolePassword, bool overwrite,
+                        int catalogueProducts)
 {
     if (rolePassword.isEmpty())
         throw Exception(QStringLiteral("A senha do papel %1 não foi informada; o banco de "
                                        "demonstração não foi criado.").arg(demoRoleName()));
+    if (catalogueProducts < 0)
+        throw Exception(QStringLiteral("Número de produtos do catálogo inválido: %1")
+                            .arg(catalogueProducts));
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Não foi possível criar a pasta ") + folder);
     QStringList existing;
@@ -132,7 +138,7 @@ void createDemoDatabase(const QString& folder, const QString& rolePassword, bool
         removeSchemaFiles(folder);
     }
     try {
-        buildDatabase(folder, rolePassword);
+        buildDatabase(folder, rolePassword, catalogueProducts);
     } catch (...) {
         removeSchemaFiles(folder);
         throw;

@@ -26,7 +26,10 @@ QString demoSchemaFile(const QString& folder, const QString& schema);
 // already exists and `overwrite` is false; with `overwrite` it replaces the
 // schema files and touches nothing else in the folder. An empty password is
 // refused. On failure the files it created are removed again.
-void createDemoDatabase(const QString& folder, const QString& rolePassword, bool overwrite);
+// `catalogueProducts` adds that many products of the large catalogue
+// (demo_catalogue.h) after the demo's own rows, in the same transaction.
+void createDemoDatabase(const QString& folder, const QString& rolePassword, bool overwrite,
+                        int catalogueProducts = 0);
 
 // True when every schema file exists in the folder.
 bool demoDatabaseExists(const QString& folder);

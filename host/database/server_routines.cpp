@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <memory>
 
 namespace vorna::demo {
 
@@ -21,6 +22,7 @@ namespace {
 const QString kEmpresaState = QStringLiteral("VORNA.PKG_VORNA.EMPRESA");
 const QString kNlsState = QStringLiteral("VORNA.SET_NLS_PARAMETERS");
 const QString kRoleState = QStringLiteral("SYS.ROLE");
+const QString kBalanceStatementState = QStringLiteral("VORNA_MAT.PKG_SALDO_ESTOQUE.STATEMENT");
 const QString kInconsistenciesState =
     QStringLiteral("VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.INCONSISTENCIAS");
 
@@ -248,6 +250,27 @@ QVariant contabilizaNotaSaida(TSqliteConnection& c, const QVector<QVariant>& arg
 
 // -- PKG_SALDO_ESTOQUE ------------------------------------------------------
 
+// The balance statement, prepared once a connection: a report calls the
+// routine once or twice for every product it lists. Kept with the package
+// state, so it is finalized with the connection (whose close waits for it).
+TNativeStatement& balanceStatement(TSqliteConnection& c)
+{
+    using Cached = std::shared_ptr<TNativeStatement>;
+    const QVariant cached = c.packageState(kBalanceStatementState);
+    if (cached.canConvert<Cached>())
+        return *cached.value<Cached>();
+    auto st = std::make_shared<TNativeStatement>(c.native(), QStringLiteral(
+        "SELECT COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
+        "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
+        "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE "
+        " WHERE CODIGO_EMPRESA = ?1 "
+        "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
+        "   AND CODIGO_MATERIAL = ?3 "
+        "   AND DATA_MOVIMENTO <= ?4"));
+    c.setPackageState(kBalanceStatementState, QVariant::fromValue(st));
+    return *st;
+}
+
 // Current stock of a material: the signed sum of its movements up to the
 // date, in one warehouse or (warehouse 0) in all of the company's.
 TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QVariant>& args)
@@ -259,14 +282,12 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
     toNumber(args.value(1), &warehouse);
     toNumber(args.value(2), &material);
     const QString day = toIsoDay(args.value(3));
-    TNativeStatement st(c.native(), QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
-        "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
-        "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE "
-        " WHERE CODIGO_EMPRESA = ?1 "
-        "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
-        "   AND CODIGO_MATERIAL = ?3 "
-        "   AND DATA_MOVIMENTO <= ?4"));
+    TNativeStatement& st = balanceStatement(c);
+    // Ready for the next call however this one ends.
+    struct Reset {
+        TNativeStatement& st;
+        ~Reset() { st.reset(); }
+    } reset{st};
     st.bind(1, company);
     st.bind(2, warehouse);
     st.bind(3, material);

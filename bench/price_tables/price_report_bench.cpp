@@ -1,0 +1,284 @@
+// The VEN119 price tables report at scale: 10,000 products priced in seven
+// tables, rendered to a PDF two ways from the same database files.
+//
+//   ours       the report's statement through TQuery on "Data_Base", the
+//              data pipeline, the VEN119 layout on the banded engine, the
+//              PDF device (Print());
+//   reportlab  price_report_reportlab.py: the same query in SQLite's own
+//              dialect through Python's sqlite3, the same page, bands,
+//              columns and embedded Liberation Sans fonts drawn with
+//              ReportLab's canvas.
+//
+// Both sides load the company logo, run the query, read every row and write
+// the whole PDF; both print a checksum of the rows they drew (order,
+// prices, stock), and the run fails when the two differ. Each run is a
+// child process of its own, so its peak memory is its own; the time is that
+// of the work (from connecting to the database to the closed file; the Qt
+// application and the Python imports come before the clock starts). The
+// sides alternate, and the median of the runs is printed.
+//
+//   bench_price_report [--runs N] [--products N] [--keep DIR]
+
+#include "host/database/demo_catalogue.h"
+#include "host/database/demo_database.h"
+#include "platform/db/database.h"
+#include "platform/db/query.h"
+#include "platform/db/session.h"
+#include "platform/report/db_pipeline.h"
+#include "platform/report/report.h"
+#include "platform/report/report_items.h"
+#include "reports/price_tables/ven119.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The sums the ReportLab side makes too: row order, prices, stock.
+struct Checksum {
+    int rows = 0;
+    quint64 order = 0;
+    qint64 prices = 0;
+    qint64 stock = 0;
+
+    std::string text() const
+    {
+        return std::to_string(rows) + ':' + std::to_string(order) + ':' + std::to_string(prices) + ':'
+               + std::to_string(stock);
+    }
+};
+
+// The report as the report window prints it to a PDF file.
+int runOurs(const QString& folder, const QString& out, const QStringList& tables)
+{
+    // The Brazilian conventions the report is printed with (decimal comma),
+    // as the ReportLab side formats its numbers.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    int argc = 1;
+    char name[] = "bench";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+
+    const auto start = Clock::now();
+    vorna::TSession session(QStringLiteral("Bench"));
+    vorna::demo::installServerRoutinesHook(session);
+    vorna::TDatabase db(nullptr, &session);
+    db.setDatabaseName(QStringLiteral("Data_Base"));
+    db.setHandle(session.openConnection(
+        QStringLiteral("SQLITE"), vorna::TStrings{QStringLiteral("SERVER NAME=") + folder,
+                                                  QStringLiteral("USER NAME=") + vorna::demo::demoUserName()}));
+    const double company = vorna::demo::CatalogueLayout::kCompany;
+
+    vorna::TQuery q(nullptr, &session);
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    for (const QString& line : vorna::Ven119Statement())
+        q.SQL().Add(line);
+    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(company);
+    q.ParamByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
+    for (int n = 0; n < 7; ++n)
+        q.ParamByName(QStringLiteral("TABELA%1").arg(n + 1)).setAsString(tables.value(n));
+    q.Open();
+    // Every row read once, as the report will read it (the cursor keeps the
+    // rows it fetched, so the report's pass reads them from memory).
+    Checksum sum;
+    const vorna::TField& code = q.FieldByName(QStringLiteral("CODIGO_PRODUTO"));
+    const vorna::TField& weight = q.FieldByName(QStringLiteral("ESTOQUE_PESO"));
+    const vorna::TField& volume = q.FieldByName(QStringLiteral("ESTOQUE_VOLUME"));
+    std::vector<const vorna::TField*> prices;
+    for (int n = 1; n <= 7; ++n)
+        prices.push_back(&q.FieldByName(QStringLiteral("PRECO_TABELA_%1").arg(n, 2, 10, QLatin1Char('0'))));
+    for (q.First(); !q.Eof(); q.Next()) {
+        ++sum.rows;
+        sum.order += static_cast<quint64>(sum.rows) * static_cast<quint64>(code.AsInteger());
+        for (const vorna::TField* p : prices) {
+            if (!p->IsNull())
+                sum.prices += std::llround(p->AsFloat() * 10000);
+        }
+        sum.stock += std::llround(weight.AsFloat() * 1000) + std::llround(volume.AsFloat() * 1000);
+    }
+    const double queried = since(start);
+
+    vorna::TppReport report;
+    vorna::TppImage& logo = vorna::BuildVen119Report(report);
+    vorna::TppDBPipeline pipeline(&q, QStringLiteral("DBPipeline1"));
+    report.setDataPipeline(&pipeline);
+    report.BeforePrint = [&] {
+        vorna::TQuery l(nullptr, &session);
+        l.setDatabaseName(QStringLiteral("Data_Base"));
+        l.SQL().Add(QStringLiteral("SELECT LOGOTIPO FROM VORNA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :E"));
+        l.ParamByName(QStringLiteral("E")).setAsFloat(company);
+        l.Open();
+        if (!l.Eof())
+            logo.Picture.loadFromData(l.Fields(0).AsBytes());
+    };
+    report.DeviceType = vorna::TppDeviceType::PDFFile;
+    report.TextFileName = out;
+    report.Print();
+    const double whole = since(start);
+    db.Close();
+    std::printf("%.6f %.6f %d %s\n", whole, queried, report.PageCount(), sum.text().c_str());
+    return logo.Picture.isNull() ? 1 : 0;
+}
+
+struct Run {
+    double seconds = 0;
+    double query = 0;
+    int pages = 0;
+    std::string checksum;
+    long peakKiB = 0;
+};
+
+// Runs one side in a child process and reads what it said and its peak
+// memory.
+Run measure(const std::vector<std::string>& command)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        std::vector<char*> args;
+        for (const std::string& a : command)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    Run run;
+    char checksum[200] = {};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
+        || std::sscanf(said.c_str(), "%lf %lf %d %199s", &run.seconds, &run.query, &run.pages, checksum) != 4) {
+        std::fprintf(stderr, "%s failed (status %d): %s\n", command[0].c_str(), status, said.c_str());
+        std::exit(1);
+    }
+    run.checksum = checksum;
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+template <class T>
+T median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Side {
+    std::vector<double> seconds, query;
+    std::vector<long> peak;
+    int pages = 0;
+    void add(const Run& r)
+    {
+        seconds.push_back(r.seconds);
+        query.push_back(r.query);
+        peak.push_back(r.peakKiB);
+        pages = r.pages;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
+        if (argc != 5)
+            return 2;
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return runOurs(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                       QString::fromUtf8(argv[4]).split(u',').mid(0, 7));
+    }
+    int runs = 3;
+    int products = 10000;
+    QString keep;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--runs") == 0)
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--products") == 0)
+            products = std::max(1, std::atoi(argv[i + 1]));
+        else if (std::strcmp(argv[i], "--keep") == 0)
+            keep = QString::fromUtf8(argv[i + 1]);
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("db"));
+    const auto built = Clock::now();
+    vorna::demo::createDemoDatabase(folder, QStringLiteral("BENCH0123456789ABCDEFGHIJKLMN"), false, products);
+    const double buildSeconds = since(built);
+
+    const QString outDir = keep.isEmpty() ? dir.path() : keep;
+    QDir().mkpath(outDir);
+    const std::string ours = QDir(outDir).filePath(QStringLiteral("ven119-ours.pdf")).toStdString();
+    const std::string peer = QDir(outDir).filePath(QStringLiteral("ven119-reportlab.pdf")).toStdString();
+    const std::string tables = vorna::demo::catalogueTableNumbers().join(u',').toStdString();
+    const std::string company = std::to_string(vorna::demo::CatalogueLayout::kCompany);
+    const std::vector<std::string> oursCommand = {argv[0], "--child", folder.toStdString(), ours, tables};
+    const std::vector<std::string> peerCommand = {"/usr/bin/python3", VORNA_REPORTLAB_SCRIPT, folder.toStdString(),
+                                                  peer, company, "0", tables};
+
+    Side a, b;
+    // Alternate the two sides so that a change in the machine's load falls
+    // on both alike.
+    for (int r = 0; r < runs; ++r) {
+        const Run o = measure(oursCommand);
+        const Run p = measure(peerCommand);
+        if (o.checksum != p.checksum) {
+            std::fprintf(stderr, "the two sides drew different rows: %s against %s\n", o.checksum.c_str(),
+                         p.checksum.c_str());
+            return 1;
+        }
+        a.add(o);
+        b.add(p);
+    }
+    const double oSec = median(a.seconds);
+    const double pSec = median(b.seconds);
+    const double oQuery = median(a.query);
+    const double pQuery = median(b.query);
+    std::printf("VEN119 price tables report: %d products x 7 tables, landscape A4, fonts embedded\n", products);
+    std::printf("(catalogue built in %.2f s; median of %d runs, each a process of its own)\n", buildSeconds, runs);
+    std::printf("  %-10s %6s %9s %10s %9s %11s %9s %9s\n", "", "pages", "seconds", "pages/s", "query s",
+                "query share", "peak MiB", "PDF MiB");
+    auto line = [](const char* name, const Side& s, double sec, double query, const std::string& file) {
+        std::printf("  %-10s %6d %9.3f %10.1f %9.3f %10.1f%% %9.1f %9.2f\n", name, s.pages, sec, s.pages / sec,
+                    query, 100.0 * query / sec, median(s.peak) / 1024.0,
+                    QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
+    };
+    line("ours", a, oSec, oQuery, ours);
+    line("reportlab", b, pSec, pQuery, peer);
+    std::printf("  ratio (pages/s ours / reportlab) %.2fx  (goal: above 1)\n",
+                (a.pages / oSec) / (b.pages / pSec));
+    std::printf("  without the query: ours %.1f pages/s, reportlab %.1f pages/s\n", a.pages / (oSec - oQuery),
+                b.pages / (pSec - pQuery));
+    return 0;
+}
