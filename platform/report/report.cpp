@@ -161,10 +161,15 @@ void TppReport::generate()
                         context, pages, [this](int pageNo) {
                             setStatus(QStringLiteral("Calculando página %1").arg(pageNo));
                         });
+    // The first page's header already shows data (the company, column
+    // titles taken from the rows): the pipeline stands on its first row
+    // before that page starts, whatever a previous run left it on.
+    if (pipeline_)
+        pipeline_->First();
     builder.start();
     if (TppBand* detail = FindBand(TppBandType::btDetail); detail && detail->Visible) {
         if (pipeline_) {
-            for (pipeline_->First(); !pipeline_->Eof(); pipeline_->Next())
+            for (; !pipeline_->Eof(); pipeline_->Next())
                 builder.place(*detail);
         } else {
             builder.place(*detail);

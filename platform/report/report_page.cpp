@@ -58,8 +58,26 @@ void paint(const TppDrawText& t, QPainter& p, double s)
     font.setPointSizeF(t.font.pointSizeF() * s * 25.4 / dpi);
     p.setFont(font);
     p.setPen(t.color);
-    p.drawText(px(t.rect, s), int(t.alignment | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine),
+    const QRectF box = px(t.rect, s);
+    const int flags = int(t.alignment | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine);
+    // A value wider than its item is condensed to the item's width, never
+    // drawn over its neighbour. Condensing rather than clipping: a clipped
+    // number reads as another number (123.456,7890 cut to 3.456,7890) and a
+    // clipped text loses its end without a trace; condensed, every character
+    // stays on paper, inside the box. Measured on the device painted on, so
+    // screen, printer and PDF all keep the text inside.
+    const double natural = QFontMetricsF(font, p.device()).horizontalAdvance(t.text);
+    if (box.width() <= 0 || natural <= box.width()) {
+        p.drawText(box, flags, t.text);
+        return;
+    }
+    p.save();
+    p.translate(box.topLeft());
+    p.scale(box.width() / natural, 1.0);
+    p.drawText(QRectF(0, 0, natural, box.height()), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip |
+                                                        Qt::TextSingleLine),
                t.text);
+    p.restore();
 }
 
 void paint(const TppDrawLine& l, QPainter& p, double s)

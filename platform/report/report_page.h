@@ -23,7 +23,7 @@ namespace vorna {
 // page and only the scale differs.
 
 struct TppDrawText {
-    QRectF rect;
+    QRectF rect;  // the item's box; a text wider than it is painted condensed to its width
     QFont font;  // point size as designed; scaled when painted
     QColor color;
     Qt::Alignment alignment;  // horizontal; text hangs from the top of rect

@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
         AdaptCase{"select ':x', \"Y\" from t -- :z\nwhere a = :w",
                   {"select ':x', \"Y\" from t -- :z\nwhere a = ?1"}, {"w"}},
         AdaptCase{"select a from t minus select a from u", {"select a from t EXCEPT select a from u"}, {}},
+        // A parameter joined to a text is written as the server writes it;
+        // the same parameter elsewhere stays as bound.
+        AdaptCase{"select :EMPRESA || ' - ' || E.RAZAO_SOCIAL P from E where E.CODIGO = :EMPRESA",
+                  {"select vorna_text(?1) || ' - ' || E.RAZAO_SOCIAL P from E where E.CODIGO = ?1"}, {"EMPRESA"}},
+        AdaptCase{"select 'Tabela '||:n||:m x from dual",
+                  {"select 'Tabela '||vorna_text(?1)||vorna_text(?2) x from dual"}, {"n", "m"}},
+        AdaptCase{"select a || b, :c from t", {"select a || b, ?1 from t"}, {"c"}},
         // A one-part name is a function only where it is called.
         AdaptCase{"select nvl(a, 0) nvl from t", {"select \"NVL\"(a, 0) nvl from t"}, {}},
         AdaptCase{"SET ROLE VORNA_USER IDENTIFIED BY ABC123",

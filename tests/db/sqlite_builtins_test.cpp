@@ -99,3 +99,33 @@ TEST_F(BuiltinsTest, ServerFunctionsBehaveAsOnTheServer) {
     for (const auto& [expr, expected] : cases)
         EXPECT_EQ(show(eval(QString::fromUtf8(expr))), show(expected)) << expr;
 }
+
+// A number bound as a parameter and joined to a text reads as the server's
+// digits, not the engine's "1.0"; used elsewhere it is still a number.
+TEST_F(BuiltinsTest, BoundNumbersJoinedToTextReadAsTheServerWritesThem) {
+    struct Case {
+        QVariant value;
+        const char* joined;
+        const char* half;  // null: not checked
+    };
+    const Case cases[] = {
+        {QVariant(1.0), "1 - x", "0,5"},
+        {QVariant(2.5), "2.5 - x", "1,25"},
+        {QVariant(-3.0), "-3 - x", "-1,5"},
+        {QVariant(QStringLiteral("007")), "007 - x", nullptr},
+    };
+    for (const Case& c : cases) {
+        TQuery q(nullptr, &session);
+        q.setDatabaseName(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("select :n || ' - ' || 'x' j, :n / 2 h from dual"));
+        if (c.value.typeId() == QMetaType::Double)
+            q.ParamByName(QStringLiteral("n")).setAsFloat(c.value.toDouble());
+        else
+            q.ParamByName(QStringLiteral("n")).setAsString(c.value.toString());
+        q.Open();
+        EXPECT_EQ(q.FieldByName(QStringLiteral("j")).AsString(), QLatin1String(c.joined)) << c.joined;
+        if (c.half) {
+            EXPECT_EQ(q.FieldByName(QStringLiteral("h")).AsString(), QLatin1String(c.half)) << c.joined;
+        }
+    }
+}

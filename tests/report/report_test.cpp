@@ -6,6 +6,8 @@
 #include "tests/support/snapshot.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -272,6 +274,94 @@ TEST(Report, UnknownFieldNamesThePipelineAndTheField)
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(), QStringLiteral("DBPipeline1: field 'PRECO_TABELA_09' not found"));
     }
+}
+
+// Header fields read the first row on every run: the data stands on its
+// first row before the first page starts, whether the query was still closed
+// or a previous run left it on its last row.
+TEST(Report, HeaderFieldsShowTheFirstRowOnEveryRun)
+{
+    test::ReportData data(60);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    r.report.Header().AddDBText(QStringLiteral("DESCRICAO"), {100, 10, 60, 5}, ReportFont(8));
+    ASSERT_FALSE(query->Active());
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        r.report.PrintToDevices();
+        ASSERT_EQ(r.report.PageCount(), 2);
+        QStringList header;
+        for (const TppDrawCommand& c : r.report.Pages().front().commands) {
+            if (const auto* t = std::get_if<TppDrawText>(&c); t && t->rect.left() == 110)
+                header << t->text;
+        }
+        EXPECT_EQ(header, QStringList{QStringLiteral("Produto 001")});
+    }
+}
+
+// A value wider than its item is condensed into the item: no ink beyond the
+// item's edges (so none on its neighbours), and every character still on
+// paper, as a reader of the PDF finds it. A value that fits keeps its width.
+TEST(Report, ValuesWiderThanTheirItemsAreCondensedIntoThem)
+{
+    struct Case {
+        const char* text;
+        double left;
+        double width;
+        TppTextAlignment alignment;
+        bool fits;
+    };
+    const auto right = TppTextAlignment::taRightJustified;
+    const Case cases[] = {
+        {"123.456,7890", 20, 12.2, right, false},
+        {"-1.234.567,0000", 40, 12.2, right, false},
+        {"CONTRA FILÉ BOVINO RESFRIADO PEÇA INTEIRA VÁCUO", 60, 40, TppTextAlignment::taLeftJustified, false},
+        {"Centro largo", 110, 10, TppTextAlignment::taCentered, false},
+        {"12,5000", 130, 12.2, right, true},
+    };
+    constexpr double kRow = 8.0;
+    TppReport report;
+    report.PrinterSetup.MarginLeft = 0;
+    report.PrinterSetup.MarginTop = 0;
+    report.Header().Height = kRow * std::size(cases);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        report.Header().AddLabel(QString::fromUtf8(c.text), {c.left, kRow * i + 1, c.width, 4}, ReportFont(8),
+                                 c.alignment);
+    }
+    report.PrintToDevices();
+    constexpr double s = 10.0;
+    const QImage image = test::renderPage(report.Pages().front(), s);
+    test::saveSnapshot(image, QStringLiteral("report_condensed_values"));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.text);
+        const int top = static_cast<int>(kRow * i * s);
+        const auto [inkLeft, inkRight] = inkColumns(image, top, top + static_cast<int>(kRow * s));
+        ASSERT_GE(inkRight, inkLeft);
+        EXPECT_GE(inkLeft, c.left * s - 1);
+        EXPECT_LE(inkRight, (c.left + c.width) * s + 1);
+        const double natural = TextWidthMm(ReportFont(8), QString::fromUtf8(c.text)) * s;
+        if (c.fits) {
+            EXPECT_NEAR(inkRight - inkLeft, natural, 6);
+            EXPECT_NEAR(inkRight, (c.left + c.width) * s, 3);
+        } else {
+            ASSERT_GT(natural, c.width * s);
+            EXPECT_GT(inkRight - inkLeft, c.width * s * 0.9);  // fills the item
+        }
+    }
+
+    QTemporaryDir dir;
+    report.DeviceType = TppDeviceType::PDFFile;
+    report.TextFileName = dir.filePath(QStringLiteral("condensado.pdf"));
+    ASSERT_TRUE(report.Print());
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), {report.TextFileName, QStringLiteral("-")});
+    ASSERT_TRUE(reader.waitForFinished(30000));
+    const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+    for (const Case& c : cases)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.text))) << c.text << "\n" << text.toStdString();
 }
 
 // ---- output devices ----

@@ -94,9 +94,18 @@ private:
         for (size_t i = from; i < to; ++i) {
             const SqlToken& tok = t[i];
             switch (tok.kind) {
-            case SqlToken::Param:
-                out += QLatin1Char('?') + QString::number(paramIndex(tok.text));
+            case SqlToken::Param: {
+                const QString placeholder = QLatin1Char('?') + QString::number(paramIndex(tok.text));
+                // The server writes a number joined to a text as its own
+                // digits ("1 - ..."); the engine would write a bound float
+                // as "1.0". Only the concatenated use is converted, so the
+                // same parameter stays a number everywhere else.
+                const size_t n = nextSolid(t, i + 1);
+                const bool concatenated = (prevSolid && isSymbol(*prevSolid, "||")) ||
+                                          (n < to && isSymbol(t[n], "||"));
+                out += concatenated ? QStringLiteral("vorna_text(%1)").arg(placeholder) : placeholder;
                 break;
+            }
             case SqlToken::Symbol:
                 if (tok.text == QLatin1String("(")) {
                     dropClose.push_back(pendingTableOpen);

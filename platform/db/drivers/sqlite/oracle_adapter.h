@@ -31,7 +31,9 @@ using RoutineLookup = std::function<std::optional<RoutineRef>(const QString& upp
 // (two or three parts, with or without an argument list) become calls of the
 // engine functions that implement them, TABLE(f(...)) a table-valued function,
 // anonymous BEGIN ... END; blocks a list of statements with procedure calls as
-// selects, DELETE without FROM, SYSDATE, USER, MINUS and SET ROLE.
+// selects, DELETE without FROM, SYSDATE, USER, MINUS and SET ROLE; a
+// parameter that is an operand of || goes through vorna_text, which writes a
+// number as the server does.
 // Raises EDatabaseError for what it cannot express.
 VORNA_PLATFORM_API AdaptedSql AdaptOracleSql(const QString& sql, const RoutineLookup& routines);
 

@@ -341,6 +341,13 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
     });
     conn.addFunction(QStringLiteral("VORNA_USER"), 0,
                      [](C& c, const Args&) -> QVariant { return c.userName(); });
+    // A value as the server turns it into text for ||: a number as TO_CHAR
+    // writes it, anything else unchanged.
+    conn.addFunction(QStringLiteral("VORNA_TEXT"), 1, [](C&, const Args& a) -> QVariant {
+        if (a[0].typeId() == QMetaType::Double)
+            return OracleNumberToChar(a[0].toDouble());
+        return a[0];
+    });
     conn.addFunction(QStringLiteral("NVL"), 2, [](C&, const Args& a) -> QVariant {
         return a[0].isNull() ? a[1] : a[0];
     });
