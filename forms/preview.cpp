@@ -53,6 +53,7 @@ QWidget* group(const QString& title, const QList<QWidget*>& controls)
 
 TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent)
 {
+    setObjectName(QStringLiteral("F_Preview"));
     setWindowTitle(QStringLiteral("Visualização"));
     setWindowFlags(windowFlags() | Qt::WindowMinMaxButtonsHint);
 

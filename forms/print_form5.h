@@ -102,12 +102,13 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Runs `handler` under the click guard: the focused field is left first,
+    // and nothing runs while a guarded run is going on.
+    void guarded(const TNotifyEvent& handler, QObject* Sender);
 
 private:
     void build();
     void translate();
-    // Runs `handler` unless a guarded run is going on.
-    void guarded(const TNotifyEvent& handler, QObject* Sender);
     void openExported(const QString& caminho);
 
     QHash<QToolButton*, TNotifyEvent> clicks_;

@@ -7,6 +7,7 @@
 #include "lookup/pesquisa_global2.h"
 #include "lookup/pesquisa_global5.h"
 #include "lookup/pesquisa_global5_report.h"
+#include "reports/price_tables/rtabela_preco_multiplas.h"
 #include "platform/app/application.h"
 #include "platform/app/dialogs.h"
 #include "platform/core/exception.h"
@@ -156,25 +157,12 @@ void DBSync(TDbHandle handle) {
 
 void SetLocalClock(std::function<QDateTime()> clock) { localClock() = std::move(clock); }
 
-bool ClocksAgree(const QDateTime& server, const QDateTime& local) {
-    // Compared in whole milliseconds, so that exactly three hours passes
-    // whatever the binary rounding of day fractions would make of it.
-    constexpr qint64 tolerance = 3LL * 60 * 60 * 1000;
-    return std::llabs(server.msecsTo(local)) <= tolerance;
-}
-
 void ExFRTabelaPrecoMultiplas(bool modal) {
-    if (!modal)
-        return;  // no clock check for the modeless window
-    const QDateTime server = DataHoraServidor();
-    const QDateTime local = localClock() ? localClock()() : QDateTime::currentDateTime();
-    if (!ClocksAgree(server, local)) {
-        Dialogs().message(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
-                          MessageKind::Warning, Button::Ok);
-        return;
-    }
-    // The report window is not part of this build yet: until it is, the
-    // export ends after the clock check.
+    TApplication& app = Application();
+    app.CreateForm(F_RTabelaPrecoMultiplas);
+    if (localClock())
+        F_RTabelaPrecoMultiplas->LocalClock = localClock();
+    F_RTabelaPrecoMultiplas->Exibir(modal);
 }
 
 } // namespace vorna::library

@@ -30,13 +30,12 @@ void DBSync(TDbHandle handle);
 // Frees the shared objects; a second call does nothing.
 void LibExit();
 
-// The multiple price tables report.
+// The multiple price tables report: a new window, shown modally after the
+// clock check or not modally.
 void ExFRTabelaPrecoMultiplas(bool modal);
 
 // The local clock the report's clock check compares with the server's
 // (tests put a fixed one here); empty restores the real clock.
 void SetLocalClock(std::function<QDateTime()> clock);
-// True when the two clocks are at most three hours apart, bounds included.
-bool ClocksAgree(const QDateTime& server, const QDateTime& local);
 
 } // namespace vorna::library

@@ -28,6 +28,7 @@ protected:
         env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), vorna::test::DemoDatabase::rolePassword());
         env.insert(QStringLiteral("VORNA_CONFIG"), out.filePath(QStringLiteral("vorna.ini")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), out.path());  // where the report window keeps its filters
         env.remove(QStringLiteral("DISPLAY"));
         p.setProcessEnvironment(env);
         args << QStringLiteral("--db") << demo.folder();
@@ -149,4 +150,31 @@ TEST_F(HostCommandTest, LookupsOpenOverTheDemoDatabase) {
     const Result wrong = host({"lookup", "other", "--sql", "select 1 from dual"});
     EXPECT_EQ(wrong.code, 2);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("give one kind"))) << wrong.err.toStdString();
+}
+
+TEST_F(HostCommandTest, ThePriceReportIsFilledAsAUserWouldAndWritten) {
+    const Result pdf = host({"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--pdf",
+                             file("tabelas.pdf")});
+    ASSERT_EQ(pdf.code, 0) << pdf.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file("tabelas.pdf"), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Relatório Múltiplas Tabelas Preço"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("VEN119")));
+
+    const Result xlsx = host({"price-report", "--modeless", "--tables", "2", "--xlsx", file("tabelas.xlsx")});
+    ASSERT_EQ(xlsx.code, 0) << xlsx.err.toStdString();
+    QProcess reader;
+    reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VORNA_READ_XLSX_SCRIPT), file("tabelas.xlsx")});
+    ASSERT_TRUE(reader.waitForFinished(60000));
+    const QJsonObject book = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    const QJsonArray rows = book[QStringLiteral("rows")].toArray();
+    ASSERT_GT(rows.size(), 1);
+    EXPECT_EQ(rows.at(0).toArray().at(0).toObject()[QStringLiteral("v")].toString(), QStringLiteral("CODIGO_PRODUTO"));
+
+    // A table the company does not have as unit prices: the window says so.
+    const Result refused = host({"price-report", "--tables", "3", "--pdf", file("recusado.pdf")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("Atenção! Tabela 3 não é do Tipo Único!"))) << refused.err.toStdString();
 }

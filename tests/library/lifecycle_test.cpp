@@ -5,6 +5,8 @@
 #include "lookup/pesquisa_global2.h"
 #include "lookup/pesquisa_global5.h"
 #include "lookup/pesquisa_global5_report.h"
+#include "platform/app/modal_script.h"
+#include "reports/price_tables/rtabela_preco_multiplas.h"
 #include "library_fixture.h"
 #include "platform/app/application.h"
 #include "platform/app/scripted_dialogs.h"
@@ -13,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 
 using namespace vorna;
 using vorna::test::LibraryTest;
@@ -55,16 +58,21 @@ namespace {
 class ClockTest : public LibraryTest {
 protected:
     ClockTest() {
+        qputenv("TMPDIR", temp.path().toUtf8());  // the window keeps its filters there
         library::DBSync(handle());
         dialogs.setOnUnexpected([](const QString& d) { ADD_FAILURE() << d.toStdString(); });
+        modal.setOnUnexpected([](QWidget* w) { ADD_FAILURE() << "unexpected " << w->objectName().toStdString(); });
     }
+    ~ClockTest() override { qunsetenv("TMPDIR"); }
     // Runs the export with the local clock `offsetMs` away from the server's.
     void runWithOffset(qint64 offsetMs) {
         library::SetLocalClock([offsetMs] { return DataHoraServidor().addMSecs(offsetMs); });
         library::ExFRTabelaPrecoMultiplas(true);
     }
+    QTemporaryDir temp;
     ScriptedDialogs dialogs;
     ScopedDialogs scope{dialogs};
+    ModalScript modal;
 };
 
 constexpr qint64 kHour = 60 * 60 * 1000;
@@ -72,8 +80,11 @@ constexpr qint64 kHour = 60 * 60 * 1000;
 } // namespace
 
 TEST_F(ClockTest, ThreeHoursEitherWayStillAgree) {
+    for (int i = 0; i < 2; ++i)
+        modal.expect([](QWidget* w) { w->close(); });
     runWithOffset(3 * kHour);
     runWithOffset(-3 * kHour);
+    EXPECT_EQ(modal.shown(), 2);  // the report window, both times
     EXPECT_TRUE(dialogs.calls().isEmpty());
 }
 
@@ -90,20 +101,25 @@ TEST_F(ClockTest, ThreeHoursAndOneSecondShowTheWarning) {
     }
 }
 
-TEST_F(ClockTest, ModelessRunsNoQueryAndNoCheck) {
+TEST_F(ClockTest, ModelessMakesNoClockCheck) {
     library::SetLocalClock([] { return QDateTime(QDate(2000, 1, 1), QTime(0, 0)); });
     test::TraceRecorder trace;
     library::ExFRTabelaPrecoMultiplas(false);
-    EXPECT_TRUE(trace.events.empty());
+    for (const QString& s : trace.statements())
+        EXPECT_FALSE(s.contains(QStringLiteral("SYSDATE"))) << s.toStdString();
     EXPECT_TRUE(dialogs.calls().isEmpty());
+    EXPECT_EQ(modal.shown(), 0);
+    ASSERT_NE(F_RTabelaPrecoMultiplas, nullptr);
+    EXPECT_TRUE(F_RTabelaPrecoMultiplas->isVisible());
+    F_RTabelaPrecoMultiplas->close();
 }
 
 TEST(ClocksAgree, BoundsAreIncluded) {
     const QDateTime server(QDate(2026, 12, 16), QTime(10, 0, 0, 123));
-    EXPECT_TRUE(library::ClocksAgree(server, server.addSecs(3 * 3600)));
-    EXPECT_TRUE(library::ClocksAgree(server, server.addSecs(-3 * 3600)));
-    EXPECT_FALSE(library::ClocksAgree(server, server.addMSecs(3 * kHour + 1)));
-    EXPECT_FALSE(library::ClocksAgree(server, server.addSecs(-3 * 3600 - 1)));
+    EXPECT_TRUE(ClocksAgree(server, server.addSecs(3 * 3600)));
+    EXPECT_TRUE(ClocksAgree(server, server.addSecs(-3 * 3600)));
+    EXPECT_FALSE(ClocksAgree(server, server.addMSecs(3 * kHour + 1)));
+    EXPECT_FALSE(ClocksAgree(server, server.addSecs(-3 * 3600 - 1)));
 }
 
 TEST_F(LifecycleTest, ReportBeforeDBSyncFailsWithTheDatabaseError) {
