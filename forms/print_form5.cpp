@@ -310,6 +310,11 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
                         // Bytes are no text: the cell says what is there.
                         sheet.WriteText(row, c, f.IsNull() ? QString() : QStringLiteral("(BLOB)"));
                         break;
+                    case TFieldType::ftString:
+                    case TFieldType::ftMemo:
+                        // Texts go on as the database gave them.
+                        sheet.WriteText(row, c, q.cellUtf8(q.RecNo() - 1, c));
+                        break;
                     default: sheet.WriteText(row, c, f.AsString()); break;
                     }
                 }

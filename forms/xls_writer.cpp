@@ -30,8 +30,12 @@ public:
     void WriteText(int row, int col, const QString& text) override {
         if (text.isEmpty())
             return;  // an empty text is an empty cell
-        utf8_ = text.toUtf8();
-        check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(col), utf8_.constData(), nullptr));
+        WriteText(row, col, text.toUtf8());
+    }
+    void WriteText(int row, int col, const QByteArray& utf8) override {
+        if (utf8.isEmpty())
+            return;
+        check(worksheet_write_string(sheet_, row, static_cast<lxw_col_t>(col), utf8.constData(), nullptr));
     }
     void WriteNumber(int row, int col, double value) override {
         check(worksheet_write_number(sheet_, row, static_cast<lxw_col_t>(col), value, nullptr));
@@ -70,7 +74,6 @@ private:
     QString file_;
     lxw_format* dateTime_;
     lxw_format* date_;
-    QByteArray utf8_;
 };
 
 struct WorkbookCloser {

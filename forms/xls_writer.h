@@ -14,6 +14,7 @@ class TXlsSheet {
 public:
     virtual ~TXlsSheet();
     virtual void WriteText(int row, int col, const QString& text) = 0;
+    virtual void WriteText(int row, int col, const QByteArray& utf8) = 0;
     virtual void WriteNumber(int row, int col, double value) = 0;
     virtual void WriteInteger(int row, int col, qint64 value) = 0;
     // A date-time cell shown as "dd/mm/yyyy hh:mm" (or "dd/mm/yyyy" when

@@ -295,6 +295,14 @@ bool TQuery::fetchRow() {
     return got;
 }
 
+QByteArray TQuery::cellUtf8(int row, int column) const {
+    switch (rows_.kind(row, column)) {
+    case TRowBuffer::Kind::Null: return rows_.edited(row, column) ? rows_.value(row, column).toString().toUtf8() : QByteArray();
+    case TRowBuffer::Kind::Text: return rows_.bytes(row, column);
+    default: return rows_.value(row, column).toString().toUtf8();
+    }
+}
+
 int TQuery::fetchMore(int count) {
     int got = 0;
     while (got < count && fetchRow())

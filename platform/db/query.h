@@ -145,6 +145,9 @@ public:
     int fetchMore(int count);
     // The stored value (qlonglong, double, QString, QByteArray or null).
     QVariant cell(int row, int column) const { return rows_.value(row, column); }
+    // The cell's text as UTF-8 (empty for null), without making a QString of
+    // it first: for exports that pass texts on as they are.
+    QByteArray cellUtf8(int row, int column) const;
     void setCell(int row, int column, const QVariant& v);
 
     TDatabase* Database() const { return database_; }
