@@ -9,6 +9,7 @@
 //
 //   bench_xlsx_export [--runs N] [--rows N]
 
+#include "bench/support/child_run.h"
 #include "forms/print_form5.h"
 #include "platform/app/application.h"
 #include "platform/app/scripted_dialogs.h"
@@ -147,39 +148,16 @@ struct Run {
 };
 
 Run measure(const char* self, const char* side, const QString& folder, const QString& out) {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        const QByteArray f = folder.toUtf8();
-        const QByteArray o = out.toUtf8();
-        execl(self, self, "--child", side, f.constData(), o.constData(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.empty()) {
+    const vorna::bench::ChildRun child =
+        vorna::bench::RunChild({self, "--child", side, folder.toStdString(), out.toStdString()});
+    if (!child.ok || child.output.empty()) {
         std::fprintf(stderr, "the %s run failed\n", side);
         std::exit(1);
     }
-    return {std::stod(said), usage.ru_maxrss};
+    return {std::stod(child.output), child.peakKiB};
 }
 
-template <class T>
-T median(std::vector<T> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using vorna::bench::Median;
 
 } // namespace
 
@@ -214,12 +192,12 @@ int main(int argc, char** argv) {
         rawTime.push_back(b.seconds);
         rawPeak.push_back(b.peakKiB);
     }
-    const double o = median(oursTime);
-    const double w = median(rawTime);
+    const double o = Median(oursTime);
+    const double w = Median(rawTime);
     std::printf("%d rows x 20 columns, median of %d runs (each a process of its own)\n", rows, runs);
-    std::printf("  exportar_excel2       %8.3f s   peak %7.1f MiB   %8.1f MiB file\n", o, median(oursPeak) / 1024.0,
+    std::printf("  exportar_excel2       %8.3f s   peak %7.1f MiB   %8.1f MiB file\n", o, Median(oursPeak) / 1024.0,
                 QFileInfo(ours).size() / 1048576.0);
-    std::printf("  raw libxlsxwriter     %8.3f s   peak %7.1f MiB   %8.1f MiB file\n", w, median(rawPeak) / 1024.0,
+    std::printf("  raw libxlsxwriter     %8.3f s   peak %7.1f MiB   %8.1f MiB file\n", w, Median(rawPeak) / 1024.0,
                 QFileInfo(raw).size() / 1048576.0);
     std::printf("  ratio                 %8.2fx  (goal: within 1.20x)\n", o / w);
     return 0;

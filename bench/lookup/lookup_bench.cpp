@@ -9,6 +9,7 @@
 //
 //   bench_lookup [--runs N] [--rows N]
 
+#include "bench/support/child_run.h"
 #include "forms/db_grid.h"
 #include "lookup/pesquisa_global5.h"
 #include "platform/app/application.h"
@@ -38,10 +39,7 @@ using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using vorna::bench::Median;
 
 const QString kSql = QStringLiteral(
     "select codigo \"Código\", descricao \"Descrição\", preco \"Preço\", unidade \"Unidade\" from vorna.produto");
@@ -162,11 +160,11 @@ int main(int argc, char** argv) {
         }
         rawSearchMs.push_back(rawSteps(raw, searched, "%ESPECIAL%", 2));
     }
-    const double o = median(openMs), ro = median(rawOpenMs), s = median(searchMs), rs = median(rawSearchMs);
+    const double o = Median(openMs), ro = Median(rawOpenMs), s = Median(searchMs), rs = Median(rawSearchMs);
     std::printf("TF_PesquisaGlobal5 over %d rows, median of %d runs\n", rows, runs);
     std::printf("  open to first painted page  %8.2f ms   raw first 100 rows %8.2f ms   ratio %5.2fx (goal 2x)\n", o,
                 ro, o / ro);
-    std::printf("  of which the query alone    %8.2f ms   (TQuery open and its first 100 rows)\n", median(queryMs));
+    std::printf("  of which the query alone    %8.2f ms   (TQuery open and its first 100 rows)\n", Median(queryMs));
     std::printf("  one search over all rows    %8.2f ms   raw same statement %8.2f ms   ratio %5.2fx (goal 2x)\n", s,
                 rs, s / rs);
     sqlite3_close(raw);

@@ -29,6 +29,8 @@
 #include "platform/report/report_items.h"
 #include "reports/price_tables/ven119.h"
 
+#include "bench/support/child_run.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -154,47 +156,20 @@ struct Run {
 // memory.
 Run measure(const std::vector<std::string>& command)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        std::vector<char*> args;
-        for (const std::string& a : command)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<size_t>(n));
-    close(pipeFds[0]);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    const vorna::bench::ChildRun child = vorna::bench::RunChild(command);
     Run run;
     char checksum[200] = {};
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0
-        || std::sscanf(said.c_str(), "%lf %lf %d %199s", &run.seconds, &run.query, &run.pages, checksum) != 4) {
-        std::fprintf(stderr, "%s failed (status %d): %s\n", command[0].c_str(), status, said.c_str());
+    if (!child.ok
+        || std::sscanf(child.output.c_str(), "%lf %lf %d %199s", &run.seconds, &run.query, &run.pages, checksum) != 4) {
+        std::fprintf(stderr, "%s failed: %s\n", command[0].c_str(), child.output.c_str());
         std::exit(1);
     }
     run.checksum = checksum;
-    run.peakKiB = usage.ru_maxrss;
+    run.peakKiB = child.peakKiB;
     return run;
 }
 
-template <class T>
-T median(std::vector<T> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using vorna::bench::Median;
 
 struct Side {
     std::vector<double> seconds, query;
@@ -261,17 +236,17 @@ int main(int argc, char** argv)
         a.add(o);
         b.add(p);
     }
-    const double oSec = median(a.seconds);
-    const double pSec = median(b.seconds);
-    const double oQuery = median(a.query);
-    const double pQuery = median(b.query);
+    const double oSec = Median(a.seconds);
+    const double pSec = Median(b.seconds);
+    const double oQuery = Median(a.query);
+    const double pQuery = Median(b.query);
     std::printf("VEN119 price tables report: %d products x 7 tables, landscape A4, fonts embedded\n", products);
     std::printf("(catalogue built in %.2f s; median of %d runs, each a process of its own)\n", buildSeconds, runs);
     std::printf("  %-10s %6s %9s %10s %9s %11s %9s %9s\n", "", "pages", "seconds", "pages/s", "query s",
                 "query share", "peak MiB", "PDF MiB");
     auto line = [](const char* name, const Side& s, double sec, double query, const std::string& file) {
         std::printf("  %-10s %6d %9.3f %10.1f %9.3f %10.1f%% %9.1f %9.2f\n", name, s.pages, sec, s.pages / sec,
-                    query, 100.0 * query / sec, median(s.peak) / 1024.0,
+                    query, 100.0 * query / sec, Median(s.peak) / 1024.0,
                     QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
     };
     line("ours", a, oSec, oQuery, ours);
