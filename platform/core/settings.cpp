@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace vorna {
 
 QString SettingsFile() {
@@ -25,9 +27,10 @@ QString envName(const QString& name) {
 } // namespace
 
 QString Setting(const QString& name) {
-    const QByteArray env = envName(name).toUtf8();
-    if (qEnvironmentVariableIsSet(env.constData()))
-        return qEnvironmentVariable(env.constData());
+    // An empty variable is no setting: the configuration file still counts.
+    const QString fromEnvironment = qEnvironmentVariable(envName(name).toUtf8().constData());
+    if (!fromEnvironment.isEmpty())
+        return fromEnvironment;
     const QString file = SettingsFile();
     if (!QFileInfo::exists(file))
         return QString();
@@ -37,6 +40,14 @@ QString Setting(const QString& name) {
 
 void StoreSetting(const QString& name, const QString& value) {
     const QString file = SettingsFile();
+    // The file holds secrets: whatever this writes (the folder, the file, the
+    // temporary file it is saved through) is its owner's alone from the
+    // moment it exists, not narrowed afterwards.
+    const mode_t previous = ::umask(077);
+    struct Restore {
+        mode_t mask;
+        ~Restore() { ::umask(mask); }
+    } restore{previous};
     QDir().mkpath(QFileInfo(file).absolutePath());
     {
         QSettings s(file, QSettings::IniFormat);

@@ -4,7 +4,11 @@
 #include "platform/db/session.h"
 #include "test_database.h"
 
+#include <QDir>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace vorna;
 
@@ -170,4 +174,32 @@ TEST_F(DatabaseTest, FailingHookClosesTheNewConnection) {
     session.addConnectionHook([](TConnection&) { throw EDatabaseError(QStringLiteral("no routines")); });
     EXPECT_THROW(session.openConnection(QStringLiteral("SQLITE"), params()), EDatabaseError);
     EXPECT_EQ(session.connectionCount(), 0);
+}
+
+// Another process writing one of the schema files holds it locked for a
+// moment: a connection opening meanwhile waits its turn instead of failing
+// with "database is locked".
+TEST_F(DatabaseTest, OpeningWaitsForAWriterToFinish) {
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(QDir(data.folder()).filePath(QStringLiteral("VORNA_FIS.db")).toUtf8().constData(), &writer),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; INSERT INTO EMPRESA VALUES (9, 'Em gravação');", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    std::thread finisher([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    TDbHandle h = nullptr;
+    EXPECT_NO_THROW(h = session.openConnection(QStringLiteral("SQLITE"), params()));
+    finisher.join();
+    sqlite3_close(writer);
+    if (h) {
+        TDatabase db(nullptr, &session);
+        db.setDatabaseName(QStringLiteral("Data_Base"));
+        db.setHandle(h);
+        EXPECT_EQ(countEmpresas(QStringLiteral("Data_Base")), 4);
+        db.setHandle(nullptr);
+        session.closeConnection(h);
+    }
 }

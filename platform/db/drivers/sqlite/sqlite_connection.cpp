@@ -199,6 +199,9 @@ std::unique_ptr<TSqliteConnection> TSqliteConnection::open(TSession& session, co
         throw EDatabaseError(QStringLiteral("Unable to connect to the database: %1")
                                  .arg(QString::fromUtf8(sqlite3_errstr(rc))));
     }
+    // A writer holding a schema file locked is waited for from the first
+    // statement on, the attaching included.
+    sqlite3_busy_timeout(db, 5000);
     std::unique_ptr<TSqliteConnection> conn(new TSqliteConnection(
         session, db, true, params.Values(QStringLiteral("USER NAME")).trimmed().toUpper(),
         dir.absolutePath()));
