@@ -1,5 +1,6 @@
 #include "forms/consult_form5.h"
 
+#include "forms/wait_cursor.h"
 #include "forms/custom_db_grid.h"
 #include "forms/tool_bar_strip.h"
 #include "platform/app/dispatch.h"
@@ -63,10 +64,7 @@ void TF_Consult_Form5::B_LocalizaClick(QObject*) {
 }
 
 void TF_Consult_Form5::CliqueTitulo(TCustomDBGrid* Grid, int Column) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TWaitCursor wait;
     TQuery* query = Grid->DataSet();
     if (!query)
         return;

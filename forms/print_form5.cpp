@@ -1,5 +1,6 @@
 #include "forms/print_form5.h"
 
+#include "forms/wait_cursor.h"
 #include "data/data_module_library.h"
 #include "forms/global_form5.h"
 #include "forms/key_preview.h"
@@ -34,15 +35,6 @@
 namespace vorna {
 
 namespace {
-
-// The hourglass while a long step runs, restored however the step ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Frees a window made by the form factory once its caller is done with it,
 // also when the caller fails.
@@ -359,7 +351,7 @@ void TF_Print_Form5::exportar_excel(TQuery* Q_Registro, const QString& caminho, 
     TXlsWriter book;
     book.FileName = caminho;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         q.First();
         std::vector<double> widths(static_cast<size_t>(std::max(columns, 0)), 8.43);
         book.Save([&](TXlsSheet& sheet) {

@@ -1,7 +1,6 @@
 #include "library/library.h"
 
 #include "data/data_module_library.h"
-#include "data/data_services.h"
 #include "errors/erro.h"
 #include "lookup/pesquisa_global.h"
 #include "lookup/pesquisa_global2.h"
@@ -9,7 +8,6 @@
 #include "lookup/pesquisa_global5_report.h"
 #include "reports/price_tables/rtabela_preco_multiplas.h"
 #include "platform/app/application.h"
-#include "platform/app/dialogs.h"
 #include "platform/core/exception.h"
 #include "platform/core/format_settings.h"
 #include "platform/db/database.h"
@@ -103,14 +101,8 @@ void LibExit() {
     freeShared(F_PesquisaGlobal);
     freeShared(F_PesquisaGlobal2);
     freeShared(F_PesquisaGlobal5);
-    if (TF_Erro* erro = F_Erro) {
-        F_Erro = nullptr;
-        delete erro;
-    }
-    if (TDataModule_Library* dm = DataModule_Library) {
-        DataModule_Library = nullptr;
-        delete dm;
-    }
+    freeShared(F_Erro);
+    freeShared(DataModule_Library);
 }
 
 void DBSync(TDbHandle handle) {

@@ -1,5 +1,6 @@
 #include "lookup/pesquisa_global.h"
 
+#include "forms/wait_cursor.h"
 #include "forms/db_grid.h"
 #include "forms/global_form5.h"
 #include "forms/tool_bar_strip.h"
@@ -165,10 +166,7 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() {
 }
 
 QVariant TF_PesquisaGlobal::Open() {
-    struct CloseQuery {
-        TQuery* q;
-        ~CloseQuery() { q->Close(); }
-    } closeQuery{Query};
+    const TQueryCloser closeQuery(Query);
     if (exec() != QDialog::Accepted)
         return QVariant();
     const QVariant value = Query->IsEmpty() ? QVariant() : Query->Fields(ResultField - 1).Value();
@@ -219,10 +217,7 @@ void TF_PesquisaGlobal::FormShow() {
 }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(int column) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    TWaitCursor wait;
     const QString field = DBGrid1->FieldName(column);
     if (field.isEmpty())
         return;

@@ -37,10 +37,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
     Query->Close();
     Query->SQL().setLines({QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"), WhereMarker(), OrderMarker()});
     Query->Open();
-    struct CloseQuery {
-        TQuery* q;
-        ~CloseQuery() { q->Close(); }
-    } closeQuery{Query};
+    const TQueryCloser closeQuery(Query);
 
     setSearchStyle(Style == pgStyle::pgWordSearch);
     if (SearchStyle()) {

@@ -44,10 +44,7 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defau
         lines << QStringLiteral("ORDER BY ") + QuotedName(OrderField.trimmed());
     Query->SQL().setLines(lines);
     Query->Open();
-    struct CloseQuery {
-        TQuery* q;
-        ~CloseQuery() { q->Close(); }
-    } closeQuery{Query};
+    const TQueryCloser closeQuery(Query);
 
     if (Style == pgStyle::pgWordSearch) {
         setSearchStyle(true);

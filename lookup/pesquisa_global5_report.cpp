@@ -1,5 +1,6 @@
 #include "lookup/pesquisa_global5_report.h"
 
+#include "forms/wait_cursor.h"
 #include "forms/custom_db_grid.h"
 #include "forms/cx_grid.h"
 #include "platform/app/dialogs.h"
@@ -29,12 +30,6 @@ namespace {
 const QColor kSelectedRow(10, 36, 106);
 // The width of the tick column.
 constexpr int kTickColumnWidth = 41;
-
-// The hourglass while the query runs, restored however it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -316,7 +311,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     }
     int rows = 0;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         Query->Close();
         QStringList lines = statementLines();
         // After the order marker, which is a comment: the line continues the

@@ -1,5 +1,6 @@
 #include "lookup/predicate_lookup.h"
 
+#include "forms/wait_cursor.h"
 #include "forms/custom_db_grid.h"
 #include "forms/global_form5.h"
 #include "forms/tool_bar_strip.h"
@@ -27,12 +28,6 @@ namespace vorna {
 
 namespace {
 
-// The hourglass while the query runs, restored however it ends.
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 QAction* menuAction(QMenu* menu, const QString& text, const QKeySequence& key, Qt::ShortcutContext context) {
     QAction* a = menu->addAction(text);
     a->setShortcut(key);
@@ -59,6 +54,8 @@ public:
 };
 
 } // namespace
+
+TQueryCloser::~TQueryCloser() { query_->Close(); }
 
 void KeepEnter(QLineEdit* edit) { edit->installEventFilter(new EnterKeeper(edit)); }
 
@@ -234,7 +231,7 @@ void TPredicateLookup::fillSearchColumns() {
 }
 
 int TPredicateLookup::runSearch() {
-    WaitCursor wait;
+    TWaitCursor wait;
     ApplySearch(*Query, ComboBox1->currentText(), LetterCase(), ComboBox2->currentText(), Word_Search->text());
     Query->Open();
     return CountRowsUpTo(*Query, 2);
@@ -243,7 +240,7 @@ int TPredicateLookup::runSearch() {
 void TPredicateLookup::B_LocalizaClick(QObject*) { runSearch(); }
 
 void TPredicateLookup::DBGrid1TitleClick(int column) {
-    WaitCursor wait;
+    TWaitCursor wait;
     const QString field = grid_->FieldName(column);
     if (field.isEmpty())
         return;

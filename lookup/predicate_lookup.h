@@ -105,6 +105,18 @@ private:
     bool searchStyle_ = true;
 };
 
+// Closes a query when the scope that opened it ends, however it ends.
+class TQueryCloser {
+public:
+    explicit TQueryCloser(TQuery* query) : query_(query) {}
+    ~TQueryCloser();
+    TQueryCloser(const TQueryCloser&) = delete;
+    TQueryCloser& operator=(const TQueryCloser&) = delete;
+
+private:
+    TQuery* query_;
+};
+
 // Lets `edit` take Enter before the window's shortcuts do (the lookups'
 // "OK" is Enter): the edit then reports it as returnPressed.
 void KeepEnter(QLineEdit* edit);
