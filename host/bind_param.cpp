@@ -3,21 +3,24 @@
 #include "platform/db/query.h"
 #include "platform/db/value_convert.h"
 
+#include <algorithm>
+
 namespace vorna::host {
 
 bool bindParam(TQuery& q, const QString& assignment, const QString& command, QTextStream& err) {
     const int eq = static_cast<int>(assignment.indexOf(QLatin1Char('=')));
-    if (eq <= 0) {
-        err << command << ": --param needs NAME=VALUE, got '" << assignment << "'\n";
-        return false;
-    }
-    QString name = assignment.left(eq);
+    QString name = assignment.left(std::max(eq, 0));
     const QString value = assignment.mid(eq + 1);
     QString type;
     const int colon = static_cast<int>(name.indexOf(QLatin1Char(':')));
-    if (colon > 0) {
+    if (colon >= 0) {
         type = name.mid(colon + 1).toLower();
         name = name.left(colon);
+    }
+    // Without a name there is nothing to bind: "=5", ":integer=5".
+    if (eq < 0 || name.trimmed().isEmpty()) {
+        err << command << ": --param needs NAME=VALUE, got '" << assignment << "'\n";
+        return false;
     }
     TParam* p = q.FindParam(name);
     if (!p) {

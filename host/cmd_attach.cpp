@@ -26,6 +26,12 @@ bool pluginOptions(const QCommandLineParser& p, PluginSession::Options& o, QText
     o.db = p.value(QStringLiteral("db"));
     o.library = p.value(QStringLiteral("library"));
     o.params = p.values(QStringLiteral("param"));
+    for (const QString& param : o.params) {
+        if (!PluginSession::isHandoffParam(param)) {
+            err << "vorna-host: --param needs NAME=VALUE with a name, got '" << param << "'\n";
+            return false;
+        }
+    }
     o.traceSql = p.isSet(QStringLiteral("trace-sql"));
     if (p.isSet(QStringLiteral("language"))) {
         bool ok = false;
@@ -49,13 +55,11 @@ int runAttach(const QStringList& args) {
         "DBSync), then calls LibExit and unloads it, reporting each step."));
     p.addHelpOption();
     addPluginOptions(p);
-    if (!p.parse(QStringList{QStringLiteral("vorna-host attach")} + args)) {
-        err << "vorna-host attach: " << p.errorText() << "\n";
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("attach"), args, out, err))
+        return *done;
+    if (!p.positionalArguments().isEmpty()) {
+        err << "vorna-host attach: unexpected argument '" << p.positionalArguments().first() << "'\n";
         return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
     }
     PluginSession::Options o;
     if (!pluginOptions(p, o, err))

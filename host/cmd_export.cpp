@@ -105,14 +105,8 @@ int runExport(const QStringList& args) {
     p.addOption({QStringLiteral("param"), bindParamHelp(), QStringLiteral("NAME=VALUE")});
     p.addOption({QStringLiteral("company"), QStringLiteral("Company of the session (default 1)."), QStringLiteral("N"),
                  QStringLiteral("1")});
-    if (!p.parse(QStringList{QStringLiteral("vorna-host export")} + args)) {
-        err << "vorna-host export: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("export"), args, out, err))
+        return *done;
     if (p.positionalArguments().size() != 1) {
         err << "vorna-host export: give exactly one statement (quote it); see --help\n";
         return 2;

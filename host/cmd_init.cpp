@@ -32,14 +32,8 @@ int runInit(const QStringList& args) {
     p.addOption({QStringLiteral("products"),
                  QStringLiteral("Add N catalogue products in the price tables 101 to 107 of company 1."),
                  QStringLiteral("N")});
-    if (!p.parse(QStringList{QStringLiteral("vorna-host init")} + args)) {
-        err << "vorna-host init: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("init"), args, out, err))
+        return *done;
     if (!p.positionalArguments().isEmpty()) {
         err << "vorna-host init: unexpected argument '" << p.positionalArguments().first() << "'\n";
         return 2;

@@ -73,14 +73,8 @@ int runLookup(const QStringList& args) {
     p.addOption({QStringLiteral("preview-png"),
                  QStringLiteral("Save a picture of the dialog to FILE and cancel it."), QStringLiteral("FILE")});
     addPluginOptions(p);
-    if (!p.parse(QStringList{QStringLiteral("vorna-host lookup")} + args)) {
-        err << "vorna-host lookup: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("lookup"), args, out, err))
+        return *done;
     const QStringList positional = p.positionalArguments();
     const QString kind = positional.value(0);
     if (positional.size() != 1 ||

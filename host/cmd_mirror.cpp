@@ -97,14 +97,8 @@ int runMirror(const QStringList& args)
     p.addOption({QStringLiteral("escp"), QStringLiteral("Write the ESC/P byte stream of a dot-matrix printer."),
                  QStringLiteral("FILE")});
     addPluginOptions(p);
-    if (!p.parse(QStringList{QStringLiteral("vorna-host mirror")} + args)) {
-        err << "vorna-host mirror: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("mirror"), args, out, err))
+        return *done;
     const QStringList positional = p.positionalArguments();
     const Layout* layout = nullptr;
     for (const Layout& l : kLayouts)

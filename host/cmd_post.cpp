@@ -60,14 +60,8 @@ int runPost(const QStringList& args) {
                  QStringLiteral("Save a picture of the window the error opens to FILE and close it."),
                  QStringLiteral("FILE")});
     addPluginOptions(p);
-    if (!p.parse(QStringList{QStringLiteral("vorna-host post")} + args)) {
-        err << "vorna-host post: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("post"), args, out, err))
+        return *done;
     if (!p.positionalArguments().isEmpty()) {
         err << "vorna-host post: unexpected argument '" << p.positionalArguments().first() << "'\n";
         return 2;

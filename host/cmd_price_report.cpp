@@ -140,14 +140,8 @@ int runPriceReport(const QStringList& args) {
     p.addOption({QStringLiteral("pdf"), QStringLiteral("Print the report into a PDF file."), QStringLiteral("FILE")});
     p.addOption({QStringLiteral("xlsx"), QStringLiteral("Export the report's rows to a workbook."), QStringLiteral("FILE")});
     addPluginOptions(p);
-    if (!p.parse(QStringList{QStringLiteral("vorna-host price-report")} + args)) {
-        err << "vorna-host price-report: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("price-report"), args, out, err))
+        return *done;
     if (!p.positionalArguments().isEmpty()) {
         err << "vorna-host price-report: unexpected argument '" << p.positionalArguments().first() << "'\n";
         return 2;

@@ -79,14 +79,8 @@ int runSql(const QStringList& args) {
                  QStringLiteral("NAME=VALUE")});
     p.addOption({QStringLiteral("company"), QStringLiteral("Company of the session (default 1)."),
                  QStringLiteral("N"), QStringLiteral("1")});
-    if (!p.parse(QStringList{QStringLiteral("vorna-host sql")} + args)) {
-        err << "vorna-host sql: " << p.errorText() << "\n";
-        return 2;
-    }
-    if (p.isSet(QStringLiteral("help"))) {
-        out << p.helpText();
-        return 0;
-    }
+    if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("sql"), args, out, err))
+        return *done;
     if (p.positionalArguments().size() != 1) {
         err << "vorna-host sql: give exactly one statement (quote it); see --help\n";
         return 2;

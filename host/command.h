@@ -3,7 +3,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
+
+class QCommandLineParser;
+class QTextStream;
 
 namespace vorna::host {
 
@@ -18,6 +22,14 @@ struct Command {
 };
 
 std::vector<Command>& commands();
+
+// Parses the arguments of the command `name` (without the command name) with
+// `parser`, which has its help option. --help, -h and --help-all print the
+// command's help, headed "Usage: vorna-host NAME", to `out` and end the
+// command with 0; a wrong option is reported on `err` and ends it with 2.
+// No value: the command goes on.
+std::optional<int> parseCommandLine(QCommandLineParser& parser, const QString& name, const QStringList& args,
+                                    QTextStream& out, QTextStream& err);
 
 struct CommandRegistrar {
     explicit CommandRegistrar(Command c) { commands().push_back(std::move(c)); }

@@ -2,6 +2,7 @@
 
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
+#include "host/database/role_password.h"
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
 #include "platform/db/database_error.h"
@@ -9,7 +10,6 @@
 #include "platform/db/session.h"
 
 #include <QDir>
-#include <QRandomGenerator>
 
 namespace vorna::host {
 
@@ -18,10 +18,7 @@ QString rolePasswordSetting(QTextStream& log) {
     QString pw = Setting(name);
     if (!pw.isEmpty())
         return pw;
-    // Capital letters and digits, as the deployed databases use.
-    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
-    for (int i = 0; i < 29; ++i)
-        pw += alphabet.at(static_cast<int>(QRandomGenerator::system()->bounded(alphabet.size())));
+    pw = demo::newRolePassword();
     StoreSetting(name, pw);
     log << "Generated a database role password and stored it in " << SettingsFile() << "\n";
     return pw;

@@ -1,5 +1,6 @@
 #include "host/command.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QTextStream>
@@ -11,6 +12,30 @@ namespace vorna::host {
 std::vector<Command>& commands() {
     static std::vector<Command> all;
     return all;
+}
+
+std::optional<int> parseCommandLine(QCommandLineParser& parser, const QString& name, const QStringList& args,
+                                    QTextStream& out, QTextStream& err) {
+    const QString program = QStringLiteral("vorna-host ") + name;
+    if (!parser.parse(QStringList{program} + args)) {
+        err << program << ": " << parser.errorText() << "\n";
+        return 2;
+    }
+    const QStringList given = parser.optionNames();
+    if (!given.contains(QLatin1String("help")) && !given.contains(QLatin1String("h")) &&
+        !given.contains(QLatin1String("help-all")))
+        return std::nullopt;
+    // Without an application object the parser cannot know the program's
+    // name; the command's own name goes in its place. The help never lists
+    // Qt's own options: the commands do not take them.
+    QString text = parser.helpText();
+    const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+    const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
+    if (text.startsWith(QLatin1String("Usage: ")) && options > 0 && (firstLineEnd < 0 || options < firstLineEnd))
+        text = QStringLiteral("Usage: ") + program + text.mid(options);
+    out << text;
+    out.flush();
+    return 0;
 }
 
 namespace {
@@ -47,7 +72,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTextStream err(stderr);
     if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h") ||
-        args.first() == QLatin1String("help")) {
+        args.first() == QLatin1String("--help-all") || args.first() == QLatin1String("help")) {
         printUsage(args.isEmpty() ? err : out);
         return args.isEmpty() ? 2 : 0;
     }

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTextStream>
 #include <memory>
+#include <vector>
 
 namespace vorna::host {
 
@@ -23,8 +24,11 @@ public:
         double company = 1;    // the host's own session company
     };
 
-    // Runs the steps up to DBSync, saying each one on `log` when `verbose`.
-    // Throws vorna::Exception with a clear message when a step fails.
+    // Runs the steps up to DBSync, saying each one on `log` when `verbose`:
+    // checks the options, loads the module, opens the demo database, writes
+    // the handoff rows and calls DBSync. Throws vorna::Exception with a clear
+    // message when a step fails; what the earlier steps did is undone (the
+    // handoff rows removed, LibExit called and the module unloaded).
     PluginSession(const Options& options, QTextStream& log, bool verbose);
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
@@ -42,15 +46,29 @@ public:
 
     // The options every command that loads the library understands.
     static QStringList optionHelp();
+    // Whether `param` is a handoff row as --param gives it: NAME=VALUE with a
+    // name that is not blank.
+    static bool isHandoffParam(const QString& param);
 
 private:
+    class Module;
+    struct HandoffRow {
+        QString name;
+        int order;
+    };
+
     void step(const QString& text);
+    void writeHandoffRows(const Options& options);
+    void removeHandoffRows();
 
     QTextStream& log_;
     bool verbose_;
-    std::unique_ptr<DemoSession> database_;
     QString path_;
-    void* module_ = nullptr;
+    // Declared before the module so that the module is released and unloaded
+    // while the database it was handed is still open.
+    std::unique_ptr<DemoSession> database_;
+    std::unique_ptr<Module> module_;
+    std::vector<HandoffRow> written_;
 };
 
 // Default location of the module: next to the running program.

@@ -22,6 +22,17 @@ QString newRolePasswordSalt()
     return QString::fromLatin1(salt.toHex());
 }
 
+QString newRolePassword()
+{
+    static const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    static const QString lettersAndDigits = letters + QStringLiteral("0123456789");
+    QRandomGenerator* random = QRandomGenerator::system();
+    QString pw(1, letters.at(static_cast<int>(random->bounded(letters.size()))));
+    while (pw.size() < 29)
+        pw += lettersAndDigits.at(static_cast<int>(random->bounded(lettersAndDigits.size())));
+    return pw;
+}
+
 bool sameRoleHash(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
