@@ -53,6 +53,12 @@ const Company kCompanies[] = {
     {5, "Casa de Carnes Cerrado Goiano Ltda", "CERRADO GOIANO", "63928150", "10.472.859-3",
      "Avenida Anhanguera", "5110", "Setor Central", "Goiânia", "GO", "74043-010",
      "(62) 3224-1800", "VAREJ"},
+    {6, "Frigorífico Fronteira Oeste Ltda", "FRONTEIRA OESTE", "52718390", "90481273-05",
+     "Rodovia BR-277, Km 590", "s/n", "Distrito Industrial", "Cascavel", "PR", "85818-560",
+     "(45) 3220-6100", "FRIG"},
+    {7, "Charqueada Pampa Sul Ltda", "PAMPA SUL", "64092157", "096/0317752",
+     "Avenida Duque de Caxias", "2300", "Fragata", "Pelotas", "RS", "96030-001",
+     "(53) 3225-4800", "DIST"},
 };
 
 struct Warehouse {
@@ -75,6 +81,11 @@ const Warehouse kWarehouses[] = {
     {4, 30, "Entreposto Presidente Prudente", "DEPOSITO", 1},
     {5, 40, "Loja Goiânia", "LOJA", 1},
 };
+// The warehouses of the companies added later: no stock is kept in them.
+const Warehouse kLaterWarehouses[] = {
+    {6, 50, "Câmara Cascavel", "CAMARA", 1},
+    {7, 60, "Depósito Pelotas", "DEPOSITO", 1},
+};
 
 // Sales parameters: company, default warehouse, stock mode, print freight,
 // base percentage, fiscal stamp, print IPI, default table, series, term.
@@ -96,6 +107,10 @@ const Params kParams[] = {
     {2, 10, "F", 1, 0, 0, 0, 1, "1", 21},
     {3, 20, "C", 0, 0, 0, 1, 1, "2", 30},
     {4, 30, "N", 1, 60, 1, 0, 1, "1", 14},
+    // A base below zero: no tax block at all.
+    {6, 50, "N", 1, -1, 0, 0, 1, "1", 28},
+    // A base above zero without freight printing: no freight-service block.
+    {7, 60, "N", 0, 40, 0, 0, 1, "1", 21},
 };
 
 struct PriceTable {
@@ -121,6 +136,12 @@ const PriceTable kPriceTables[] = {
     {10, 4, 1, "TABELA PADRÃO SP", "UN", 1.15, 80},
     {11, 4, 2, "AÇOUGUES E MERCEARIAS", "UN", 1.05, 60},
     {12, 4, 7, "ESCALONADA POR VOLUME", "ES", 0.95, 40},
+};
+// The tables of the companies added later, seeded with a generator of their
+// own so that the rows above stay as they were.
+const PriceTable kLaterPriceTables[] = {
+    {13, 6, 1, "TABELA PADRÃO PR", "UN", 1.09, 80},
+    {14, 7, 1, "TABELA PADRÃO PELOTAS", "UN", 1.07, 80},
 };
 constexpr int kPautaTable = 3;
 
@@ -318,6 +339,21 @@ const Customer kCustomers[] = {
      "Rebouças", "80230-010", "Curitiba", "PR", "(41) 3232-1515", nullptr, nullptr, 0},
 };
 
+// Customers added later: their documents are fixed (no random draw), so the
+// rows seeded before them stay as they were. A null state is a registration
+// left incomplete.
+struct LaterCustomer {
+    Customer customer;
+    const char* cnpjBase;
+    const char* ie;
+};
+
+const LaterCustomer kLaterCustomers[] = {
+    {{25, "Empório Sabor Caseiro Ltda", "SABOR CASEIRO", 'J', "Rua Fernando Machado, 410",
+      "Centro", "89802-111", "Chapecó", nullptr, "(49) 3323-7070", nullptr, nullptr, 0},
+     "31870452", "254119873"},
+};
+
 struct Person {
     int code;
     int company;
@@ -375,7 +411,7 @@ struct Carrier {
     int code;
     const char* name;
     const char* cnpj;  // formatted; "." when the issuer carries its own goods
-    const char* ie;
+    const char* ie;    // null: none
     const char* street;
     const char* city;
     const char* uf;
@@ -391,6 +427,9 @@ const Carrier kCarriers[] = {
     {4, "TransPaulista Frios Ltda", "33.651.029/0001-85", "562.104.338.110",
      "Rodovia Raposo Tavares, Km 572", "Presidente Prudente", "SP"},
     {5, "O MESMO", ".", "0", "", "", ""},
+    // A self-employed carrier: no state registration.
+    {6, "Ivo Becker Transportes", "047.318.529-06", nullptr, "Rua Bento Rosa, 1215", "Lajeado",
+     "RS"},
 };
 
 const char* const kOperations[][3] = {
@@ -416,6 +455,12 @@ enum InvoiceFlag {
     kIcmsOnFreight = 64, // ICMS charged on the freight
     kManyClasses = 128,  // one item per tax classification
     kSubstitution = 256, // ICMS substitution
+    kNoVolumes = 512,       // no volume count on the header
+    kTwoLineRemark = 1024,  // a remark row whose text holds a line break (CR LF)
+    kSeveralRates = 2048,   // items at 17/12 %, 7 % and exempt: one summary row each
+    kLongObservation = 4096, // a fiscal observation of more than 300 characters
+    kNoItemWeights = 8192,  // items without weight (the header's weight stands)
+    kWideRemark = 16384,    // a remark row of 166 characters on one line
 };
 
 struct Invoice {
@@ -506,6 +551,23 @@ const Invoice kInvoices[] = {
     {4, 9004, 'M', "5102", 20, 0, 5, 0, 0, 4, 2, 0, 0, 0, 0, 0, "CAIXAS", nullptr, nullptr},
     {4, 9005, 'A', "6101", 22, 5, 4, 8, 4, 9, 1, 700.00, 0, 0, 0, 0, "CAIXAS", nullptr, nullptr},
     {4, 9006, 'A', "5101", 19, 5, 4, 8, 5, 3, 2, 0, 0, 0, 0, 0, "CAIXAS", nullptr, nullptr},
+    // Added later, one branch of the layouts each (see the README).
+    {1, 1013, 'A', "5101", 1, 1, 1, 1, 4, 4, 2, 310.00, 0, 0, 0, kNoVolumes, "CAIXAS", nullptr,
+     nullptr},
+    {1, 1014, 'A', "5101", 25, 1, 1, 1, 5, 3, 1, 0, 0, 0, 0, kTwoLineRemark, "CAIXAS", nullptr,
+     nullptr},
+    {1, 1015, 'A', "5101", 3, 1, 1, 1, 6, 6, 1, 0, 0, 0, 0, kSeveralRates, "CAIXAS", nullptr,
+     nullptr},
+    {1, 1016, 'M', "5102", 2, 0, 5, 0, 0, 3, 2, 0, 0, 0, 0, kRemarkNote | kReturnNote, "CAIXAS",
+     nullptr, nullptr},
+    {2, 5012, 'A', "5101", 10, 4, 6, 9, 4, 6, 2, 0, 0, 0, 0, kWideRemark, "CAIXAS", nullptr,
+     nullptr},
+    {3, 7009, 'A', "5101", 14, 3, 3, 6, 5, 10, 1, 0, 0, 0, 0, kLongObservation, "CAIXAS", nullptr,
+     nullptr},
+    {3, 7010, 'A', "5101", 18, 3, 3, 7, 4, 5, 1, 0, 0, 0, 0, kNoItemWeights, "CAIXAS", nullptr,
+     nullptr},
+    {6, 6001, 'A', "5101", 21, 2, 1, 0, 0, 4, 1, 150.00, 0, 0, 0, 0, "CAIXAS", nullptr, nullptr},
+    {7, 8001, 'A', "5101", 8, 4, 2, 0, 0, 5, 1, 260.00, 0, 0, 0, 0, "CAIXAS", nullptr, nullptr},
 };
 
 // ---------------------------------------------------------------------------
@@ -609,6 +671,8 @@ private:
     void seedFiscal();
     void seedMaterialsAndProducts();
     void seedPriceTables();
+    template <std::size_t N>
+    void seedPriceTables(const PriceTable (&tables)[N], TSeedRandom& rnd);
     void seedStock();
     void seedLots();
     void seedPeople();
@@ -644,7 +708,7 @@ void TDemoSeed::seedSystem(const QString& rolePassword)
         QVector<int> companies;
     } users[] = {
         {"DEMO", "Usuário de Demonstração", {1, 2, 3, 4}},
-        {"GERENTE", "Gerente Comercial", {1, 2, 3, 4, 5}},
+        {"GERENTE", "Gerente Comercial", {1, 2, 3, 4, 5, 6, 7}},
         {"VENDEDOR", "Vendedor Interno", {1, 2}},
     };
     for (const auto& u : users) {
@@ -721,6 +785,8 @@ void TDemoSeed::seedCompanies()
         drawCompanyLogo(QColor(0x8d, 0x4b, 0x1e), QColor(0x1b, 0x5e, 0x20), "BMP"),
         QVariant(),
         QVariant(),
+        QVariant(),
+        QVariant(),
     };
     for (const Company& c : kCompanies) {
         company.exec({c.code, QString::fromUtf8(c.name), QString::fromUtf8(c.fantasy),
@@ -745,10 +811,14 @@ void TDemoSeed::seedCompanies()
     TNativeStatement warehouse(db_, QStringLiteral(
         "INSERT INTO VORNA_MAT.ALMOXARIFADO (CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, NOME, TIPO, "
         "ATIVO) VALUES (?,?,?,?,?)"));
-    for (const Warehouse& w : kWarehouses) {
+    auto addWarehouse = [&warehouse](const Warehouse& w) {
         warehouse.exec({w.company, w.code, QString::fromUtf8(w.name), QString::fromLatin1(w.kind),
                         w.active});
-    }
+    };
+    for (const Warehouse& w : kWarehouses)
+        addWarehouse(w);
+    for (const Warehouse& w : kLaterWarehouses)
+        addWarehouse(w);
 }
 
 void TDemoSeed::seedFiscal()
@@ -855,13 +925,21 @@ void TDemoSeed::seedMaterialsAndProducts()
 
 void TDemoSeed::seedPriceTables()
 {
+    seedPriceTables(kPriceTables, rnd_);
+    TSeedRandom later(20250610);
+    seedPriceTables(kLaterPriceTables, later);
+}
+
+template <std::size_t N>
+void TDemoSeed::seedPriceTables(const PriceTable (&tables)[N], TSeedRandom& rnd)
+{
     TNativeStatement table(db_, QStringLiteral(
         "INSERT INTO VORNA_VEN.TABELA_PRECO (SEQUENCIAL_TABELA_PRECO, CODIGO_EMPRESA, "
         "NUMERO_TABELA, DESCRICAO, TIPO_PRECO, DATA_INICIO, DATA_FIM) VALUES (?,?,?,?,?,?,?)"));
     TNativeStatement item(db_, QStringLiteral(
         "INSERT INTO VORNA_VEN.ITEM_PRECO (SEQUENCIAL_TABELA_PRECO, SEQUENCIAL_PRODUTO, PRECO, "
         "DATA_ALTERACAO) VALUES (?,?,?,?)"));
-    for (const PriceTable& t : kPriceTables) {
+    for (const PriceTable& t : tables) {
         const QString kind = QString::fromLatin1(t.kind);
         table.exec({t.seq, t.company, t.number, QString::fromUtf8(t.description), kind,
                     QStringLiteral("2025-01-01"),
@@ -880,7 +958,7 @@ void TDemoSeed::seedPriceTables()
                 continue;
             }
             const bool barbecue = p.group == QLatin1String("BOVINO") && p.basePrice > 40;
-            const bool listed = kind == QLatin1String("PR") ? barbecue : rnd_.chance(t.coverage);
+            const bool listed = kind == QLatin1String("PR") ? barbecue : rnd.chance(t.coverage);
             if (!listed)
                 continue;
             double price = p.basePrice * t.factor;
@@ -890,7 +968,7 @@ void TDemoSeed::seedPriceTables()
                 price = p.basePrice * p.unitKg * t.factor;
             // Wholesale and tiered tables carry four decimals.
             const int decimals = kind == QLatin1String("ES") || t.seq == 2 ? 4 : 2;
-            price = roundTo(price * rnd_.real(0.97, 1.03, 4), decimals);
+            price = roundTo(price * rnd.real(0.97, 1.03, 4), decimals);
             item.exec({t.seq, p.seq, price, QStringLiteral("2025-05-02")});
             prices_.insert(qint64(t.seq) * 100000 + p.seq, price);
         }
@@ -994,7 +1072,7 @@ void TDemoSeed::seedPeople()
         "INSCRICAO_ESTADUAL, ENDERECO, CIDADE, UF) VALUES (?,?,?,?,?,?,?)"));
     for (const Carrier& c : kCarriers) {
         carrier.exec({c.code, QString::fromUtf8(c.name), QString::fromLatin1(c.cnpj),
-                      QString::fromLatin1(c.ie), QString::fromUtf8(c.street),
+                      c.ie ? QVariant(QString::fromLatin1(c.ie)) : QVariant(), QString::fromUtf8(c.street),
                       QString::fromUtf8(c.city), QString::fromLatin1(c.uf)});
     }
 
@@ -1023,6 +1101,18 @@ void TDemoSeed::seedPeople()
                        c.suframa ? QVariant(QString::fromLatin1(c.suframa)) : QVariant(),
                        c.suframaValid ? QVariant(QString::fromLatin1(c.suframaValid)) : QVariant(),
                        c.serosa});
+    }
+
+    for (const LaterCustomer& later : kLaterCustomers) {
+        const Customer& c = later.customer;
+        customer.exec({c.code, QString::fromUtf8(c.name), QString::fromUtf8(c.fantasy),
+                       QString(QChar::fromLatin1(c.kind)),
+                       cnpjDigits(QString::fromLatin1(later.cnpjBase)),
+                       QString::fromLatin1(later.ie), QString::fromUtf8(c.street),
+                       QString::fromUtf8(c.district), QString::fromLatin1(c.cep),
+                       QString::fromUtf8(c.city),
+                       c.uf ? QVariant(QString::fromLatin1(c.uf)) : QVariant(),
+                       QString::fromLatin1(c.phone), QVariant(), QVariant(), c.serosa});
     }
 
     TNativeStatement load(db_, QStringLiteral(
@@ -1102,6 +1192,8 @@ void TDemoSeed::seedInvoices()
     QHash<int, const Customer*> customers;
     for (const Customer& c : kCustomers)
         customers.insert(c.code, &c);
+    for (const LaterCustomer& c : kLaterCustomers)
+        customers.insert(c.customer.code, &c.customer);
     QHash<int, const Load*> loads;
     for (const Load& l : kLoads)
         loads.insert(l.seq, &l);
@@ -1114,10 +1206,12 @@ void TDemoSeed::seedInvoices()
         const Customer& customer = *customers.value(inv.customer);
         const QString fromUf = QString::fromLatin1(company.uf);
         const QString toUf = QString::fromLatin1(customer.uf);
+        // A customer without a state is billed as one of the issuer's.
+        const QString rateUf = toUf.isEmpty() ? fromUf : toUf;
         const QString cfop = QString::fromLatin1(inv.cfop);
         const bool exempt = cfop == QLatin1String("6109") || cfop == QLatin1String("7101")
             || cfop == QLatin1String("5949");
-        const double rate = exempt ? 0 : icmsRate(fromUf, toUf);
+        const double rate = exempt ? 0 : icmsRate(fromUf, rateUf);
         const QDate issued = QDate(2025, 6, 2).addDays((seq * 3) % 12);
         const int table = firstTableOfCompany_.value(inv.company);
 
@@ -1135,6 +1229,11 @@ void TDemoSeed::seedInvoices()
         const QVector<int> chosen = chooseItems(inv);
         for (int productSeq : chosen) {
             const ProductRow& p = products_.at(productSeq - 1);
+            // Mixed rates: every second item of three at the basic-food 7 %
+            // (reduced base), every third exempt.
+            const int position = order % 3;
+            const double itemRate = (inv.flags & kSeveralRates) && position > 0
+                ? (position == 1 ? 7.0 : 0.0) : rate;
             const double price = prices_.value(qint64(table) * 100000 + productSeq);
             int quantity;
             double weight;
@@ -1153,11 +1252,14 @@ void TDemoSeed::seedInvoices()
             const double ipiRate = (inv.flags & kIpi) && p.group == QLatin1String("EMBUTIDOS")
                 ? 5.0 : 0.0;
             const double ipi = roundTo(total * ipiRate / 100, 2);
-            const QString cst = (inv.flags & kSubstitution) ? QStringLiteral("010")
+            QString cst = (inv.flags & kSubstitution) ? QStringLiteral("010")
                 : rate == 0 ? QStringLiteral("041") : QStringLiteral("000");
+            if (itemRate != rate)
+                cst = itemRate == 0 ? QStringLiteral("040") : QStringLiteral("020");
+            const double itemWeight = (inv.flags & kNoItemWeights) ? 0.0 : weight;
             item.exec({++itemSeq, seq, ++order, 0, productSeq, QVariant(), QVariant(), cst,
-                       billedUnit, quantity, weight, price, total, rate, ipiRate, ipi, 0});
-            lines.append({total, rate});
+                       billedUnit, quantity, itemWeight, price, total, itemRate, ipiRate, ipi, 0});
+            lines.append({total, itemRate});
             totalProducts += total;
             totalIpi += ipi;
             netWeight += weight;
@@ -1191,6 +1293,20 @@ void TDemoSeed::seedInvoices()
                                       "PALETIZADA E FILMADA."),
                        QVariant(), QVariant(), 0, 0, 0, 0, 0, 0, 0, 0});
         }
+        if (inv.flags & kTwoLineRemark) {
+            item.exec({++itemSeq, seq, ++order, 2, QVariant(), QStringLiteral("OBSERVAÇÃO"),
+                       QStringLiteral("SEGUEM 4 PALETES PBR RETORNÁVEIS.\r\n"
+                                      "DEVOLVER OS PALETES NA PRÓXIMA ENTREGA."),
+                       QVariant(), QVariant(), 0, 0, 0, 0, 0, 0, 0, 0});
+        }
+        if (inv.flags & kWideRemark) {
+            item.exec({++itemSeq, seq, ++order, 2, QVariant(), QStringLiteral("OBSERVAÇÃO"),
+                       QStringLiteral("ENTREGA NA DOCA 3 ENTRE 6H E 10H EM VEÍCULO "
+                                      "REFRIGERADO A NO MÁXIMO 4 GRAUS; APRESENTAR ESTA NOTA, O "
+                                      "ROMANEIO E O CERTIFICADO SANITÁRIO NA PORTARIA ANTES DA "
+                                      "DESCARGA."),
+                       QVariant(), QVariant(), 0, 0, 0, 0, 0, 0, 0, 0});
+        }
 
         // Totals and ICMS.
         const double discountRate = inv.promo + inv.granted;
@@ -1202,7 +1318,7 @@ void TDemoSeed::seedInvoices()
             slot.first += l.total * factor;
             slot.second += l.total * factor * l.rate / 100.0;
         }
-        const double freightRate = icmsRate(fromUf, toUf) == 0 ? 12 : icmsRate(fromUf, toUf);
+        const double freightRate = icmsRate(fromUf, rateUf) == 0 ? 12 : icmsRate(fromUf, rateUf);
         if (icmsOnFreight && inv.freight > 0 && !byRate.isEmpty()) {
             auto& slot = byRate[byRate.lastKey()];
             slot.first += inv.freight;
@@ -1250,7 +1366,8 @@ void TDemoSeed::seedInvoices()
                                       : QVariant(),
                      inv.promo, inv.granted, inv.freight, icmsOnFreight ? 1 : 0,
                      roundTo(base, 2), roundTo(tax, 2), stBase, stTax, totalProducts,
-                     inv.expenses + charges, roundTo(totalIpi, 2), total, volumes,
+                     inv.expenses + charges, roundTo(totalIpi, 2), total,
+                     (inv.flags & kNoVolumes) ? 0 : volumes,
                      QString::fromUtf8(inv.kind), brand, roundTo(netWeight * 1.035, 3),
                      roundTo(netWeight, 3),
                      inv.bodyText ? QVariant(QString::fromUtf8(inv.bodyText)) : QVariant(),
@@ -1260,7 +1377,8 @@ void TDemoSeed::seedInvoices()
                          : QVariant(),
                      dueDates.isEmpty() ? QVariant() : QVariant(dueDates)});
 
-        freightRow.exec({seq, inv.freightType, fromUf, toUf, inv.freight, freightRate});
+        freightRow.exec({seq, inv.freightType, fromUf, toUf.isEmpty() ? QVariant() : QVariant(toUf),
+                         inv.freight, freightRate});
 
         // Fiscal observations.
         int obs = 0;
@@ -1284,6 +1402,17 @@ void TDemoSeed::seedInvoices()
                                              "mercadoria acompanhada de certificado sanitário "
                                              "internacional emitido pelo MAPA.")});
         }
+        if (inv.flags & kLongObservation) {
+            observation.exec({seq, ++obs,
+                              QStringLiteral("Produto de origem animal registrado no Serviço de "
+                                             "Inspeção Federal. Conservar resfriado entre 0 e 4 "
+                                             "graus ou congelado a -18 graus ou menos; após "
+                                             "descongelado não congelar novamente. Transporte em "
+                                             "veículo isotérmico com registro contínuo de "
+                                             "temperatura, cujo relatório acompanha a carga e deve "
+                                             "ser conferido e assinado pelo recebedor no ato da "
+                                             "entrega, junto com o lacre do baú.")});
+        }
         if (inv.flags & kSubstitution) {
             observation.exec({seq, ++obs,
                               QStringLiteral("ICMS retido por substituição tributária conforme "
@@ -1297,6 +1426,14 @@ void TDemoSeed::seedInvoices()
 void seedDemoDatabase(sqlite3* db, const QString& rolePassword)
 {
     TDemoSeed(db).run(rolePassword);
+}
+
+QString demoSolmeraLegalName()
+{
+    for (const Company& c : kCompanies)
+        if (c.code == 4)
+            return QString::fromUtf8(c.name).toUpper();
+    return QString();
 }
 
 } // namespace vorna::demo

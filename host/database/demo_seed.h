@@ -11,4 +11,9 @@ namespace vorna::demo {
 // same rows on every run (only the role password's salt is random).
 void seedDemoDatabase(sqlite3* db, const QString& rolePassword);
 
+// The legal name a demo installation prints in the solmera layout's line of
+// who answers for the ICMS on freight: the issuer of the demo invoices that
+// print that line (company 4), in capitals as the form prints it.
+QString demoSolmeraLegalName();
+
 } // namespace vorna::demo

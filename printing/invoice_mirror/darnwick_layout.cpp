@@ -67,7 +67,7 @@ private:
     void customerBlock()
     {
         put(11, 2, Copy(Text(nota_, "DESCRICAO_NATUREZA_OPERACAO"), 1, 40));
-        const QString cfop = Text(nota_, "CODIGO_NATUREZA_OPERACAO").trimmed();
+        const QString cfop = SemBrancos(Text(nota_, "CODIGO_NATUREZA_OPERACAO"));
         put(11, 62, Copy(cfop, 1, 1) + QLatin1Char('.') + Copy(cfop, 2, 15));
         put(15, 2, Text(nota_, "NOME_CLIENTE"));
         put(15, 110, foreignCustomer()
@@ -107,6 +107,7 @@ private:
         int pagesToBreak = pageTotal_;
         int pageCounter = 0;
         int pageRows = 0;
+        int printed = 0;
         double running = 0;
         bool carry = false;
         linha_ = kBodyLine;
@@ -124,8 +125,11 @@ private:
             else
                 productLine(item);
             running += Number(item, "TOTAL_ITEM");
+            ++printed;
 
-            if (pageRows == kRowsPerPage && rows > kRowsPerPage) {
+            // A full page is carried forward only when rows remain; the page
+            // of the last row takes the totals.
+            if (pageRows == kRowsPerPage && printed < rows) {
                 carry = true;
                 ++linha_;
                 put(linha_, 8, QStringLiteral("A TRANSPORTAR") + QString(43, QLatin1Char('.')), TextStyle::Cpi12);
@@ -205,7 +209,8 @@ private:
         for (const Mask& m : masks)
             put(m.line, m.col, m.text);
         put(89, 153, pageText(page));
-        put(90, 117, Text(nota_, "nome_fantazia"));
+        // The trade name has the 11 columns before the plate.
+        put(90, 117, Copy(Text(nota_, "nome_fantazia"), 1, 11));
         put(90, 128, Text(nota_, "PLACA_VEICULO"));
         put(90, 151, formNumber());
     }

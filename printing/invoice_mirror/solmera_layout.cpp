@@ -17,6 +17,7 @@
 #include "printing/invoice_mirror/quemora_family.h"
 #include "printing/invoice_mirror/text_functions.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace vorna {
@@ -152,7 +153,7 @@ private:
 
     // The form's place for a block below the items: `line` for fewer than
     // ten items, one lower for 11 or 12, two lower for more. Ten items fall
-    // between those places and have none: the block follows what precedes it.
+    // between those places and have none.
     std::optional<int> placeBelowItems(int line) const
     {
         if (itens_ < 10)
@@ -164,15 +165,18 @@ private:
         return std::nullopt;
     }
 
+    // A block below the items starts at its place on the form, or on `next`
+    // (the line after what precedes it) when that is lower: a long body
+    // pushes it down instead of being printed over.
+    int startBelow(int place, int next) const { return std::max(placeBelowItems(place).value_or(next), next); }
+
     // The subtotal block, only with a promotional discount.
     void subtotal()
     {
-        subtotal_ = false;
         const double rate = Number(nota_, "DESCONTO_PROMOCIONAL");
         if (rate <= 0)
             return;
-        subtotal_ = true;
-        linha_ = placeBelowItems(35).value_or(linha_);
+        linha_ = startBelow(35, linha_);
         const double totalProdutos = Number(*f_.Q_Item_Nota, "TOTAL_PRODUTOS");
         auto value = [](double v) { return AlinhaDireita(FormatFloat(kMoney, v), 10); };
         put(linha_, 121, QStringLiteral("SUBTOTAL.........: "));
@@ -185,14 +189,14 @@ private:
         ++linha_;
         put(linha_, 121, QStringLiteral("VALOR TOTAL......: "));
         put(linha_, 147, value(Number(nota_, "valor_total")));
+        ++linha_;
     }
 
     void observations()
     {
-        if (const auto line = placeBelowItems(39))
-            linha_ = *line;
-        else if (subtotal_)
-            ++linha_; // ten items: below the subtotal block, never on its last line
+        // linha_ stands on the line after the last item, or after the
+        // subtotal block when there is one.
+        linha_ = startBelow(39, linha_);
         mirror::PrepareObservationQuery(f_);
         auto print = [this](const QString& text, std::initializer_list<std::pair<int, int>> pieces) {
             for (const auto& [start, count] : pieces) {
@@ -239,7 +243,7 @@ private:
         const QString weightMask = QStringLiteral("###0.000");
         put(54, 20, Text(nota_, "quantidade_volumes"));
         const QString especie = Text(nota_, "especie_volumes");
-        put(54, 34, especie.trimmed().isEmpty() ? QStringLiteral("DIVERSOS") : especie);
+        put(54, 34, SemBrancos(especie).isEmpty() ? QStringLiteral("DIVERSOS") : especie);
         put(54, 130, FormatFloat(weightMask, Number(nota_, "peso_bruto")));
         const double pesoItens = Number(*f_.Q_PesoNota, "peso_liquido");
         put(54, 148, FormatFloat(weightMask, pesoItens > 0 ? pesoItens : Number(nota_, "peso_liquido")));
@@ -353,7 +357,6 @@ private:
     TQuery& nota_;
     bool rebuildItems_ = true;
     bool ipi_ = false;
-    bool subtotal_ = false;
     int linha_ = 0;
     int itens_ = 0;
     double frete_ = 0;

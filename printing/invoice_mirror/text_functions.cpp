@@ -6,9 +6,7 @@
 
 namespace vorna {
 
-namespace {
-
-QString trimBlanks(const QString& texto)
+QString SemBrancos(const QString& texto)
 {
     qsizetype end = texto.size();
     while (end > 0 && texto.at(end - 1) == QLatin1Char(' '))
@@ -18,6 +16,8 @@ QString trimBlanks(const QString& texto)
         ++start;
     return texto.mid(start, end - start);
 }
+
+namespace {
 
 // Folding table of the characters below U+0180 (Latin-1 and Latin
 // Extended-A); the few above it are handled by foldWide.
@@ -77,13 +77,13 @@ char16_t foldWide(char16_t c)
 
 QString JustificaDireita(const QString& texto, int largura)
 {
-    const QString t = trimBlanks(texto);
+    const QString t = SemBrancos(texto);
     return t.size() < largura ? QString(largura - t.size(), QLatin1Char(' ')) + t : t;
 }
 
 QString JustificaEsquerda(const QString& texto, int largura)
 {
-    const QString t = trimBlanks(texto);
+    const QString t = SemBrancos(texto);
     return t.size() < largura ? t + QString(largura - t.size(), QLatin1Char(' ')) : t;
 }
 

@@ -8,6 +8,10 @@ class TRDprint;
 
 // The text shaping of the invoice mirror layouts.
 
+// `texto` without blanks at both ends. Blanks are spaces only: tabs and line
+// breaks are part of the text.
+QString SemBrancos(const QString& texto);
+
 // `texto` without blanks (spaces only) at both ends, then with blanks in
 // front up to `largura`; a longer text is returned whole.
 QString JustificaDireita(const QString& texto, int largura);

@@ -120,7 +120,7 @@ TEST_F(InvoiceQueries, EveryPerInvoiceQueryAnswersForEveryInvoice)
     auto peso = query(demo::invoiceQuery(QStringLiteral("PESO_NOTA")));
     auto obs = query(demo::invoiceQuery(QStringLiteral("OBSERVACAO_METODOC")));
     auto head = query({QStringLiteral(
-        "SELECT TIPO_FRETE, CODIGO_EMPRESA FROM VORNA_VEN.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = :s")});
+        "SELECT TIPO_FRETE, CODIGO_EMPRESA, NOTA_SAIDA FROM VORNA_VEN.NOTA_SAIDA WHERE SEQUENCIAL_NOTA_SAIDA = :s")});
     auto uf = query(demo::invoiceQuery(QStringLiteral("PESQUISA_EMPRESA")));
     for (int seq = 1; seq <= invoices; ++seq) {
         SCOPED_TRACE(seq);
@@ -146,7 +146,12 @@ TEST_F(InvoiceQueries, EveryPerInvoiceQueryAnswersForEveryInvoice)
         }
         expectColumns(*resumo, {"CODIGO_NATUREZA_OPERACAO", "BASE_CALCULO", "OBSERVACAO",
                                 "IMPOSTO_DEBITADO", "Aliquota"});
-        EXPECT_GT(peso->FieldByName(QStringLiteral("peso_liquido")).AsFloat(), 0);
+        // 7010's items carry no weight (its header's weight stands).
+        if (head->FieldByName(QStringLiteral("NOTA_SAIDA")).AsInteger() == 7010) {
+            EXPECT_EQ(peso->FieldByName(QStringLiteral("peso_liquido")).AsFloat(), 0);
+        } else {
+            EXPECT_GT(peso->FieldByName(QStringLiteral("peso_liquido")).AsFloat(), 0);
+        }
 
         uf->Close();
         uf->ParamByName(QStringLiteral("codigo_empresa"))

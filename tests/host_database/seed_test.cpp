@@ -56,9 +56,9 @@ TEST_F(DemoSeed, HoldsTheVolumesTheDemoNeeds)
     EXPECT_EQ(count(QStringLiteral("FROM VORNA.CONFIG_VORNA")), 1);
 }
 
-TEST_F(DemoSeed, TwelvePriceTablesSomeNotUnitPrice)
+TEST_F(DemoSeed, FourteenPriceTablesSomeNotUnitPrice)
 {
-    EXPECT_EQ(count(QStringLiteral("FROM VORNA_VEN.TABELA_PRECO")), 12);
+    EXPECT_EQ(count(QStringLiteral("FROM VORNA_VEN.TABELA_PRECO")), 14);
     EXPECT_GE(count(QStringLiteral("FROM VORNA_VEN.TABELA_PRECO WHERE TIPO_PRECO <> 'UN'")), 2);
     // Every company with sales parameters has unit-price tables with items.
     EXPECT_EQ(count(QStringLiteral(
@@ -88,7 +88,8 @@ TEST_F(DemoSeed, StockModesSFCAndAnotherEachWithStock)
                                 .arg(company)), 100);
         }
     }
-    EXPECT_EQ(modes, QStringList({"C", "F", "N", "S"}));
+    // Companies 4, 6 and 7 keep no commercial stock.
+    EXPECT_EQ(modes, QStringList({"C", "F", "N", "N", "N", "S"}));
     // Lots that do not count: cancelled and shipped ones.
     EXPECT_GT(count(QStringLiteral("FROM VORNA_PCP.LOTE_ENTRADA WHERE CANCELADO = 1")), 0);
     EXPECT_GT(count(QStringLiteral("FROM VORNA_PCP.LOTE_ENTRADA WHERE EXPEDIDO = 1")), 0);
@@ -165,6 +166,32 @@ TEST_F(DemoSeed, InvoicesThatExerciseTheLayoutBranches)
         {"empty volume species", "TRIM(NVL(N.ESPECIE_VOLUMES, ' ')) IS NULL OR N.ESPECIE_VOLUMES = ''", 7003},
         {"ten items with a discount", "N.DESCONTO_PROMOCIONAL > 0 AND (SELECT COUNT(*) FROM "
          "VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 10", 7008},
+        {"FOB with freight", "N.TIPO_FRETE = 2 AND N.FRETE > 0", 1013},
+        {"no volumes", "N.QUANTIDADE_VOLUMES = 0", 1013},
+        {"customer without a state", "N.CODIGO_CLIENTE IN (SELECT CODIGO_CLIENTE FROM VORNA_VEN.CLIENTE "
+         "WHERE UF IS NULL)", 1014},
+        {"note row with a carriage return", "EXISTS (SELECT 1 FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE "
+         "I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA AND I.SEQUENCIAL_PRODUTO IS NULL "
+         "AND INSTR(I.OBSERVACAO_CORPO, CHAR(13)) > 0)", 1014},
+        {"several ICMS summary rows", "(SELECT COUNT(*) FROM VORNA_FIS.RESUMO_ICMS_NOTA_SAIDA R "
+         "WHERE R.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) > 1", 1015},
+        {"keyed in with rows that are no products", "N.ORIGEM <> 'A' AND EXISTS (SELECT 1 FROM "
+         "VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA AND I.TIPO <> 0)", 1016},
+        {"fiscal observation in three pieces", "EXISTS (SELECT 1 FROM VORNA_FIS.OBSERVACAO_NOTA_SAIDA O "
+         "WHERE O.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA AND LENGTH(O.OBSERVACAO) > 300)", 7009},
+        {"carrier without state registration", "N.CODIGO_TRANSPORTADORA IN (SELECT CODIGO_TRANSPORTADORA "
+         "FROM VORNA_VEN.TRANSPORTADORA WHERE INSCRICAO_ESTADUAL IS NULL)", 5012},
+        {"ten items without a discount in company 3", "N.CODIGO_EMPRESA = 3 AND N.DESCONTO_PROMOCIONAL = 0 "
+         "AND (SELECT COUNT(*) FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE "
+         "I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 10", 7009},
+        {"items without weight", "(SELECT SUM(I.PESO_LIQUIDO) FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I WHERE "
+         "I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA) = 0 AND N.PESO_LIQUIDO > 0", 7010},
+        {"base below zero", "N.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM VORNA_VEN.PARAMETROS "
+         "WHERE PERCENTUAL_BASE < 0)", 6001},
+        {"base above zero without freight printing", "N.CODIGO_EMPRESA IN (SELECT CODIGO_EMPRESA FROM "
+         "VORNA_VEN.PARAMETROS WHERE PERCENTUAL_BASE > 0 AND IMPRIME_FRETE_NOTA <> 1)", 8001},
+        {"note row past column 165 in darnwick", "EXISTS (SELECT 1 FROM VORNA_VEN.ITEM_SAIDA_PRODUTO I "
+         "WHERE I.SEQUENCIAL_NOTA_SAIDA = N.SEQUENCIAL_NOTA_SAIDA AND LENGTH(I.OBSERVACAO_CORPO) > 164)", 5012},
     };
     for (const Case& c : cases) {
         auto q = query({QStringLiteral("SELECT N.NOTA_SAIDA FROM VORNA_VEN.NOTA_SAIDA N WHERE ")

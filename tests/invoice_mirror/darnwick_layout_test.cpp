@@ -9,7 +9,8 @@ using namespace vorna::test;
 
 namespace {
 
-// Company 2's invoices: 5004 has 20 body rows, 5005 21, 5006 40.
+// Company 2's invoices: 5004 has 20 body rows, 5005 21 (40 rows: see
+// layout_mends_test.cpp).
 class DarnwickLayout : public MirrorTest {
 protected:
     void SetUp() override
@@ -51,6 +52,10 @@ TEST_F(DarnwickLayout, InvoicesMatchTheirGoldenPages)
     // Two pages with a carried total; a foreign customer.
     expectGolden(withoutTime(printDarnwick({5005})), QStringLiteral("darnwick_5005.txt"));
     expectGolden(withoutTime(printDarnwick({5007})), QStringLiteral("darnwick_5007.txt"));
+    // Forty rows: two full pages; a carrier without state registration and
+    // a remark past column 165.
+    expectGolden(withoutTime(printDarnwick({5006})), QStringLiteral("darnwick_5006.txt"));
+    expectGolden(withoutTime(printDarnwick({5012})), QStringLiteral("darnwick_5012.txt"));
 }
 
 TEST_F(DarnwickLayout, PageGridStaysOnThePrinter)
@@ -111,28 +116,6 @@ TEST_F(DarnwickLayout, TwentyOneRowsCarryTheTotalToASecondPage)
     EXPECT_EQ(bodyLines(second), QList<int>({32, 33}));
     EXPECT_NE(textAt(second, 60, 145), QString(10, QLatin1Char('*')));
     EXPECT_EQ(textAt(second, 89, 153), QStringLiteral("02 / 02"));
-}
-
-TEST_F(DarnwickLayout, FortyRowsEndTheSecondPageWithACarryAndPutTheTotalsOnAThird)
-{
-    const TTextDocument& doc = printDarnwick({5006});
-    ASSERT_EQ(doc.pageCount(), 3);
-    EXPECT_EQ(textAt(doc.pages[0], 89, 153), QStringLiteral("01 / 02"));
-    const TTextPage& second = doc.pages[1];
-    EXPECT_TRUE(textAt(second, 32, 8).has_value());
-    EXPECT_TRUE(textAt(second, 53, 8).value_or(QString()).startsWith(QLatin1String("A TRANSPORTAR")));
-    EXPECT_EQ(textAt(second, 60, 3), QString(10, QLatin1Char('*')));
-    EXPECT_EQ(textAt(second, 89, 153), QStringLiteral("02 / 02"));
-    const TTextPage& third = doc.pages[2];
-    EXPECT_EQ(textAt(third, 4, 110), QStringLiteral("XX"));
-    EXPECT_TRUE(textAt(third, 15, 2).has_value());
-    EXPECT_TRUE(bodyLines(third).isEmpty()); // no row left, so nothing brought forward
-    EXPECT_NE(textAt(third, 63, 145), QString(10, QLatin1Char('*')));
-    EXPECT_TRUE(textAt(third, 63, 145).has_value());
-    EXPECT_EQ(textAt(third, 89, 153), QStringLiteral("02 / 02"));
-    // Classifications one line lower on a multi-page invoice.
-    EXPECT_FALSE(textAt(third, 77, 2).has_value());
-    EXPECT_TRUE(textAt(third, 78, 2).has_value());
 }
 
 TEST_F(DarnwickLayout, ForeignCustomerTextsAndGrossWeight)

@@ -51,6 +51,10 @@ TEST_F(SolmeraLayout, InvoicesMatchTheirGoldenPages)
     // 7001: SOAP company, IPI columns, five items with a discount, header
     // observations, order lines and the notice.
     expectGolden(printSolmera({7001}), QStringLiteral("solmera_7001.txt"));
+    // 7006 and 7007: eleven and fourteen items with a discount, the subtotal
+    // block and the observations below the items.
+    expectGolden(printSolmera({7006}), QStringLiteral("solmera_7006.txt"));
+    expectGolden(printSolmera({7007}), QStringLiteral("solmera_7007.txt"));
     // 9002: company 4, fiscal stamp, freight-service block between states.
     setCompany(4);
     expectGolden(printSolmera({9002}), QStringLiteral("solmera_9002.txt"));
@@ -66,8 +70,9 @@ TEST_F(SolmeraLayout, SubtotalAndObservationsArePlacedByTheItemCount)
         int observationLine;
     };
     const Case cases[] = {
-        {7001, 5, true, 35, 39},  {7006, 11, true, 36, 40}, {7007, 14, true, 37, 41},
+        {7001, 5, true, 35, 39},  {7006, 11, true, 39, 43}, {7007, 14, true, 42, 46},
         {7008, 10, true, 38, 42}, {7008, 10, false, 0, 38}, {7001, 5, false, 0, 39},
+        {7006, 11, false, 0, 40}, {7007, 14, false, 0, 42},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.invoice << (c.discount ? " with" : " without") << " discount");
