@@ -1,7 +1,9 @@
 #include "host/command.h"
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
+#include "host/database/demo_seed.h"
 #include "host/demo_session.h"
+#include "platform/core/settings.h"
 
 #include <QCommandLineParser>
 #include <QTextStream>
@@ -50,7 +52,16 @@ int runInit(const QStringList& args) {
     }
     const QString folder = p.isSet(QStringLiteral("db")) ? p.value(QStringLiteral("db")) : demo::defaultDemoFolder();
     return guarded(err, [&] {
-        return createDemo(folder, p.isSet(QStringLiteral("force")), out, err, products) ? 0 : 1;
+        if (!createDemo(folder, p.isSet(QStringLiteral("force")), out, err, products))
+            return 1;
+        // Every layout prints out of the box: the solmera layout's legal name
+        // is the demo issuer's unless one is set.
+        const QString legalName = QStringLiteral("SOLMERA LEGAL NAME");
+        if (Setting(legalName).isEmpty()) {
+            StoreSetting(legalName, demo::demoSolmeraLegalName());
+            out << "Stored the demo's legal name for the solmera layout in " << SettingsFile() << "\n";
+        }
+        return 0;
     });
 }
 

@@ -89,6 +89,9 @@ int runMirror(const QStringList& args)
                  QStringLiteral("N[,N...]")});
     p.addOption({QStringLiteral("company"),
                  QStringLiteral("Company of the invoices (default: the one company that has them)."), QStringLiteral("N")});
+    p.addOption({QStringLiteral("form-number"),
+                 QStringLiteral("Number of the pre-printed form (default 0); the darnwick layout prints it."),
+                 QStringLiteral("N")});
     p.addOption({QStringLiteral("preview"), QStringLiteral("Show the pages in the preview window (needs a display).")});
     p.addOption({QStringLiteral("preview-png"),
                  QStringLiteral("Show the preview, save an image of it to FILE and close it."), QStringLiteral("FILE")});
@@ -129,6 +132,15 @@ int runMirror(const QStringList& args)
             return 2;
         }
     }
+    double formNumber = 0;
+    if (p.isSet(QStringLiteral("form-number"))) {
+        bool ok = false;
+        formNumber = p.value(QStringLiteral("form-number")).toDouble(&ok);
+        if (!ok) {
+            err << "vorna-host mirror: --form-number needs a number\n";
+            return 2;
+        }
+    }
     PluginSession::Options o;
     if (!pluginOptions(p, o, err))
         return 2;
@@ -162,6 +174,7 @@ int runMirror(const QStringList& args)
             throw Exception(QStringLiteral("company %1 has no invoice with the number %2")
                                 .arg(*company).arg(joinNumbers(unknown)));
         form.choose(keys);
+        form.form().NumeroFormulario = formNumber;
 
         TRDprint& printer = *form.form().RDprint;
         printer.setErrorHandler([&err](const TTextPositionError& e) {
