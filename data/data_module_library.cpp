@@ -8,7 +8,7 @@
 #include "platform/lang/cx_localizer.h"
 #include "platform/lang/si_lang_dispatcher.h"
 
-#include <QLocale>
+#include <QRegularExpression>
 #include <functional>
 
 namespace vorna {
@@ -27,17 +27,33 @@ void execute(const QString& sql, const std::function<void(TQuery&)>& bind = {}) 
     q.ExecSQL();
 }
 
-// A number in the library's number format; the fallback when it is none.
-double numberOr(const QString& text, double fallback) {
-    QString t = text.trimmed();
+// The session's company from the parameter list: the whole number the host
+// wrote (blanks around it allowed), 1 when there is none. Anything else is
+// refused rather than read as some other company: in the Brazilian format
+// "1.000" would be company 1000, and "2.0" is no company code at all.
+double defaultCompany(const QString& text) {
+    const QString t = text.trimmed();
     if (t.isEmpty())
-        return fallback;
+        return 1;
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
     bool ok = false;
-    const double v = QLocale().toDouble(t, &ok);
-    if (ok)
-        return v;
-    const double c = t.toDouble(&ok);
-    return ok ? c : fallback;
+    const qlonglong code = t.toLongLong(&ok);
+    if (!ok || !whole.match(t).hasMatch())
+        throw EDatabaseError(
+            QStringLiteral("DEFAULT COMPANY must be a whole number (a company code), not '%1'").arg(text));
+    return static_cast<double>(code);
+}
+
+// The statement that enables the application's role. The password goes in
+// quotes, so that it is taken as it is whatever its characters (a leading
+// digit, blanks, quotes, signs); a double quote would end it and is refused.
+// The message never shows the password.
+QString setRoleStatement(const QString& password) {
+    if (password.contains(QLatin1Char('"')))
+        throw EDatabaseError(QStringLiteral(
+            "The database role password (setting ROLE PASSWORD) contains a double quote, "
+            "which a role password cannot hold"));
+    return QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY \"") + password + QLatin1Char('"');
 }
 
 } // namespace
@@ -99,9 +115,9 @@ void TDataModule_Library::Database1AfterConnect(TDatabase& db) {
     if (password.isEmpty())
         throw EDatabaseError(QStringLiteral(
             "The database role password is not configured (setting ROLE PASSWORD)"));
-    execute(QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY ") + password);
+    execute(setRoleStatement(password));
     execute(QStringLiteral("BEGIN VORNA.SET_NLS_PARAMETERS; END;"));
-    const double empresa = numberOr(db.Params().Values(QStringLiteral("DEFAULT COMPANY")), 1);
+    const double empresa = defaultCompany(db.Params().Values(QStringLiteral("DEFAULT COMPANY")));
     execute(QStringLiteral("BEGIN VORNA.PKG_VORNA.SET_EMPRESA(:empresa); END;"),
             [empresa](TQuery& q) { q.ParamByName(QStringLiteral("empresa")).setAsFloat(empresa); });
 }

@@ -1,4 +1,5 @@
 #include "data/data_services.h"
+#include "host/database/role_password.h"
 #include "library_fixture.h"
 #include "platform/db/database_error.h"
 #include "platform/lang/cx_localizer.h"
@@ -19,6 +20,15 @@ protected:
         for (const QString& l : extra)
             p.Add(l);
         database1().setParams(p);
+    }
+    // Makes `password` the one the demo database's role VORNA_USER accepts,
+    // and the library's setting.
+    void useRolePassword(const QString& password) {
+        const QStringList salt = hostRows(QStringLiteral("select sal from vorna.papel_banco where papel = 'VORNA_USER'"));
+        ASSERT_EQ(salt.size(), 1);
+        handle()->execute(QStringLiteral("update vorna.papel_banco set hash_senha = :h where papel = 'VORNA_USER'"),
+                          {TBoundParam{"h", TFieldType::ftString, demo::rolePasswordHash(salt.first(), password)}});
+        qputenv("VORNA_ROLE_PASSWORD", password.toUtf8());
     }
 };
 
@@ -59,6 +69,86 @@ TEST_F(AfterConnectTest, WrongRolePasswordFailsTheOpenAndKeepsTheConnection) {
         EXPECT_FALSE(e.message().contains(QStringLiteral("WRONG")));
     }
     EXPECT_TRUE(database1().Connected());
+}
+
+// Whatever characters the password has, it is sent as one quoted password:
+// the role is enabled, and the password shows in no statement the trace
+// reports and in no parameter.
+TEST_F(AfterConnectTest, PasswordShapes) {
+    const QString shapes[] = {
+        QStringLiteral("7QKZ1MBDX0J8W2Y4T5R6V9N3P1LAE"),  // a leading digit, as one in four generated ones had
+        QStringLiteral("senha com espaços"),
+        QStringLiteral("a'b;c"),
+        QStringLiteral("x:y"),
+        QStringLiteral("p--q"),
+        QStringLiteral("AB/*C"),
+        QStringLiteral("VORNA_USER; DROP"),
+    };
+    for (const QString& password : shapes) {
+        SCOPED_TRACE(password.toStdString());
+        useRolePassword(password);
+        database1().Close();
+        useOwnConnection({QStringLiteral("DEFAULT COMPANY=2")});
+        test::TraceRecorder trace;
+        try {
+            EXPECT_EQ(EmpresaAtual().toInt(), 2);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+        ASSERT_FALSE(trace.events.empty());
+        EXPECT_EQ(trace.events[0].sql.toStdString(), "SET ROLE VORNA_USER IDENTIFIED BY ********");
+        for (const auto& e : trace.events) {
+            EXPECT_FALSE(e.sql.contains(password)) << e.sql.toStdString();
+            for (const TBoundParam& p : e.params)
+                EXPECT_FALSE(p.value.toString().contains(password));
+        }
+    }
+}
+
+TEST_F(AfterConnectTest, APasswordWithADoubleQuoteIsRefusedWithoutShowingIt) {
+    const QString password = QStringLiteral("SEN\"HA");
+    qputenv("VORNA_ROLE_PASSWORD", password.toUtf8());
+    useOwnConnection({});
+    test::TraceRecorder trace;
+    try {
+        EmpresaAtual();
+        FAIL() << "expected the password to be refused";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ROLE PASSWORD"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("double quote"))) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains(QStringLiteral("SEN"))) << e.message().toStdString();
+    }
+    for (const QString& s : trace.statements())
+        EXPECT_FALSE(s.startsWith(QStringLiteral("SET ROLE"))) << s.toStdString();
+}
+
+// DEFAULT COMPANY is a company code as the host writes it; a text that
+// would read as another number is refused with a message that names it.
+TEST_F(AfterConnectTest, DefaultCompanyShapes) {
+    const struct {
+        const char* value;
+        int company;  // 0: refused
+    } cases[] = {
+        {"2", 2},     {" 3 ", 3},  {"+4", 4},  {"", 1},      {"   ", 1},
+        {"1.000", 0}, {"2.0", 0},  {"2,0", 0}, {"abc", 0},   {"1e1", 0},
+        {"0x2", 0},   {"2 2", 0},  {"99999999999999999999", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        database1().Close();
+        useOwnConnection({QStringLiteral("DEFAULT COMPANY=") + QLatin1String(c.value)});
+        if (c.company) {
+            EXPECT_EQ(EmpresaAtual().toInt(), c.company);
+            continue;
+        }
+        try {
+            EmpresaAtual();
+            ADD_FAILURE() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.message().toStdString(),
+                      "DEFAULT COMPANY must be a whole number (a company code), not '" + std::string(c.value) + "'");
+        }
+    }
 }
 
 TEST_F(AfterConnectTest, AdoptingTheHostHandleRunsNoAfterConnect) {
