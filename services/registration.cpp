@@ -13,4 +13,13 @@ void RegisterAll()
     contracts::RegisterICargas();
 }
 
+void UnregisterAll()
+{
+    contracts::UnregisterICargas();
+    contracts::UnregisterINFe();
+    contracts::UnregisterIMDFe();
+    contracts::UnregisterICTe();
+    contracts::UnregisterATMWebSvrPortType();
+}
+
 } // namespace vorna::services

@@ -2,7 +2,7 @@
 
 #include "platform/soap/soap_error.h"
 
-#include <deque>
+#include <algorithm>
 #include <mutex>
 
 namespace vorna::soap {
@@ -21,9 +21,47 @@ QString InterfaceInfo::soapActionFor(const QString& opName) const
     return action.replace(QStringLiteral("%operationName%"), opName);
 }
 
+namespace {
+
+// A copy that owns its characters: a text built from a literal points into
+// the registering module, which may be unloaded before the table goes.
+QString owned(const QString& s)
+{
+    return s.isNull() ? QString() : QString(s.constData(), s.size());
+}
+
+// The parameter and result types of `info` taken from `decl`.
+void takeTypes(InterfaceInfo& info, const InterfaceDecl& decl)
+{
+    for (int o = 0; o < decl.operationCount; ++o) {
+        const OperationDecl& od = decl.operations[o];
+        OperationInfo& op = info.operations[o];
+        for (int p = 0; p < od.paramCount; ++p)
+            op.params[p].type = od.params[p].type;
+        op.result.type = od.result;
+    }
+}
+
+bool sameShape(const InterfaceInfo& info, const InterfaceDecl& decl)
+{
+    if (int(info.operations.size()) != decl.operationCount)
+        return false;
+    for (int o = 0; o < decl.operationCount; ++o)
+        if (int(info.operations[o].params.size()) != decl.operations[o].paramCount)
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct InvokeRegistry::Entry {
+    InterfaceInfo info;
+    std::vector<const InterfaceDecl*> decls;  // the first gives the types
+};
+
 struct InvokeRegistry::Impl {
     mutable std::mutex mutex;
-    std::deque<InterfaceInfo> interfaces;  // stable addresses
+    std::vector<std::unique_ptr<Entry>> entries;  // stable addresses, registration order
 };
 
 InvokeRegistry& InvokeRegistry::instance()
@@ -39,19 +77,22 @@ void InvokeRegistry::RegisterInterface(const InterfaceDecl& decl, const QString&
 {
     std::lock_guard lock(d->mutex);
     const QString name = QString::fromUtf8(decl.name);
-    for (InterfaceInfo& i : d->interfaces) {
-        if (i.name == name) {
-            // The same contract linked into a second module registers again:
-            // keep the first registration, refuse a contradicting one.
-            if (i.ns != ns || i.encoding != encoding || int(i.operations.size()) != decl.operationCount)
-                throw ESoapError(QStringLiteral("Interface %1 is already registered differently").arg(name));
-            return;
-        }
+    for (const std::unique_ptr<Entry>& e : d->entries) {
+        if (e->info.name != name)
+            continue;
+        // The same contract linked into a second module registers again:
+        // keep the first registration, refuse a contradicting one.
+        if (e->info.ns != ns || e->info.encoding != encoding || !sameShape(e->info, decl))
+            throw ESoapError(QStringLiteral("Interface %1 is already registered differently").arg(name));
+        if (std::find(e->decls.begin(), e->decls.end(), &decl) == e->decls.end())
+            e->decls.push_back(&decl);
+        return;
     }
-    InterfaceInfo info;
+    auto entry = std::make_unique<Entry>();
+    InterfaceInfo& info = entry->info;
     info.name = name;
-    info.ns = ns;
-    info.encoding = encoding;
+    info.ns = owned(ns);
+    info.encoding = owned(encoding);
     for (int o = 0; o < decl.operationCount; ++o) {
         const OperationDecl& od = decl.operations[o];
         OperationInfo op;
@@ -59,20 +100,38 @@ void InvokeRegistry::RegisterInterface(const InterfaceDecl& decl, const QString&
         for (int p = 0; p < od.paramCount; ++p) {
             ParamInfo pi;
             pi.name = QString::fromUtf8(od.params[p].name);
-            pi.type = od.params[p].type;
             op.params.push_back(std::move(pi));
         }
-        op.result.type = od.result;
         info.operations.push_back(std::move(op));
     }
-    d->interfaces.push_back(std::move(info));
+    takeTypes(info, decl);
+    entry->decls.push_back(&decl);
+    d->entries.push_back(std::move(entry));
+}
+
+void InvokeRegistry::UnregisterInterface(const InterfaceDecl& decl)
+{
+    std::lock_guard lock(d->mutex);
+    for (auto it = d->entries.begin(); it != d->entries.end(); ++it) {
+        std::vector<const InterfaceDecl*>& decls = (*it)->decls;
+        const auto found = std::find(decls.begin(), decls.end(), &decl);
+        if (found == decls.end())
+            continue;
+        const bool gaveTypes = found == decls.begin();
+        decls.erase(found);
+        if (decls.empty())
+            d->entries.erase(it);
+        else if (gaveTypes)
+            takeTypes((*it)->info, *decls.front());
+        return;
+    }
 }
 
 InterfaceInfo& InvokeRegistry::get(const QString& interfaceName)
 {
-    for (InterfaceInfo& i : d->interfaces)
-        if (i.name == interfaceName)
-            return i;
+    for (const std::unique_ptr<Entry>& e : d->entries)
+        if (e->info.name == interfaceName)
+            return e->info;
     throw ESoapError(QStringLiteral("Interface %1 is not registered").arg(interfaceName));
 }
 
@@ -88,7 +147,7 @@ OperationInfo& InvokeRegistry::getOperation(const QString& interfaceName, const 
 void InvokeRegistry::RegisterDefaultSOAPAction(const QString& interfaceName, const QString& pattern)
 {
     std::lock_guard lock(d->mutex);
-    get(interfaceName).soapAction = pattern;
+    get(interfaceName).soapAction = owned(pattern);
 }
 
 void InvokeRegistry::RegisterInvokeOptions(const QString& interfaceName, unsigned options)
@@ -102,7 +161,7 @@ void InvokeRegistry::RegisterMethodInfo(const QString& interfaceName, const QStr
 {
     std::lock_guard lock(d->mutex);
     OperationInfo& op = getOperation(interfaceName, operation);
-    op.result.name = returnName;
+    op.result.name = owned(returnName);
     op.flags = flags;
     op.result.nillable = flags & mfNillable;
     op.hasMethodInfo = true;
@@ -121,8 +180,8 @@ void InvokeRegistry::RegisterParamInfo(const QString& interfaceName, const QStri
         target = &op.result;
     if (!target)
         throw ESoapError(QStringLiteral("Operation %1.%2 has no parameter %3").arg(interfaceName, operation, param));
-    target->ns = ns;
-    target->itemName = arrayItemName;
+    target->ns = owned(ns);
+    target->itemName = owned(arrayItemName);
     target->nillable = nillable;
     target->registered = true;
 }
@@ -130,9 +189,9 @@ void InvokeRegistry::RegisterParamInfo(const QString& interfaceName, const QStri
 const InterfaceInfo* InvokeRegistry::find(const QString& interfaceName) const
 {
     std::lock_guard lock(d->mutex);
-    for (const InterfaceInfo& i : d->interfaces)
-        if (i.name == interfaceName)
-            return &i;
+    for (const std::unique_ptr<Entry>& e : d->entries)
+        if (e->info.name == interfaceName)
+            return &e->info;
     return nullptr;
 }
 
@@ -140,8 +199,8 @@ std::vector<const InterfaceInfo*> InvokeRegistry::interfaces() const
 {
     std::lock_guard lock(d->mutex);
     std::vector<const InterfaceInfo*> out;
-    for (const InterfaceInfo& i : d->interfaces)
-        out.push_back(&i);
+    for (const std::unique_ptr<Entry>& e : d->entries)
+        out.push_back(&e->info);
     return out;
 }
 

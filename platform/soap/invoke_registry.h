@@ -72,6 +72,13 @@ struct VORNA_PLATFORM_API InterfaceInfo {
 // The process-wide table of invokable interfaces, keyed by interface name.
 // Operations come from the interface declaration; the Register* calls add
 // the namespace, encoding, SOAPAction, options and extended information.
+//
+// A registering module can be unloaded: the table keeps its own copy of every
+// text, and the one thing it keeps of the module, the parameter and result
+// types of the declaration, goes with UnregisterInterface, which the module
+// runs before it goes. A second module registering the same interface (the
+// host and the plug-in each link the contracts) keeps it registered, with
+// its own declaration's types, until it withdraws it too.
 class VORNA_PLATFORM_API InvokeRegistry {
 public:
     static InvokeRegistry& instance();
@@ -85,6 +92,11 @@ public:
     void RegisterParamInfo(const QString& interfaceName, const QString& operation, const QString& param,
                            const QString& ns, const QString& arrayItemName, bool nillable);
 
+    // Withdraws the registration made with that declaration; the interface
+    // and its information are gone when no other declaration holds it.
+    // An unknown declaration is ignored.
+    void UnregisterInterface(const InterfaceDecl& decl);
+
     // nullptr when the interface is not registered.
     const InterfaceInfo* find(const QString& interfaceName) const;
     std::vector<const InterfaceInfo*> interfaces() const;  // registration order
@@ -95,6 +107,7 @@ public:
 private:
     InvokeRegistry();
     ~InvokeRegistry();
+    struct Entry;
     InterfaceInfo& get(const QString& interfaceName);
     OperationInfo& getOperation(const QString& interfaceName, const QString& operation);
     struct Impl;

@@ -3,6 +3,7 @@
 #include "platform/soap/soap_error.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -22,30 +23,68 @@ QString keyOf(const char* ns, const char* name)
 
 // One ordered table of a kind of type. The same code can be linked into more
 // than one module (the host and the plug-in); a second copy of a table with
-// the same identity is the same type and is ignored.
+// the same identity is the same type: it is kept behind the first and
+// answers in its place once the first is withdrawn.
 template <class Info>
 struct Table {
-    QHash<QString, const Info*> byKey;
-    std::vector<const Info*> order;
+    QHash<QString, std::vector<const Info*>> byKey;  // every copy, the first answers
+    std::vector<QString> order;                     // keys in registration order
 
-    const Info* find(const QString& key) const { return byKey.value(key, nullptr); }
+    const Info* find(const QString& key) const
+    {
+        const auto it = byKey.constFind(key);
+        return it == byKey.cend() ? nullptr : it->front();
+    }
 
     template <class SameIdentity>
     void add(const QString& key, const Info& info, const char* what, SameIdentity same)
     {
-        if (const Info* old = find(key)) {
-            if (old == &info || same(*old, info))
-                return;
-            throw ESoapError(QStringLiteral("%1 %2 is already registered to another type").arg(QLatin1StringView(what), key));
+        const auto it = byKey.find(key);
+        if (it == byKey.end()) {
+            byKey.insert(key, {&info});
+            order.push_back(key);
+            return;
         }
-        byKey.insert(key, &info);
-        order.push_back(&info);
+        std::vector<const Info*>& copies = *it;
+        if (std::find(copies.begin(), copies.end(), &info) != copies.end())
+            return;
+        if (!same(*copies.front(), info))
+            throw ESoapError(QStringLiteral("%1 %2 is already registered to another type").arg(QLatin1StringView(what), key));
+        copies.push_back(&info);
+    }
+
+    // Withdraws that very table, wherever it was registered.
+    void remove(const Info& info)
+    {
+        for (auto it = byKey.begin(); it != byKey.end(); ++it) {
+            std::vector<const Info*>& copies = *it;
+            if (std::erase(copies, &info) == 0 || !copies.empty())
+                continue;
+            std::erase(order, it.key());
+            byKey.erase(it);
+            return;
+        }
+    }
+
+    std::vector<const Info*> inOrder() const
+    {
+        std::vector<const Info*> out;
+        out.reserve(order.size());
+        for (const QString& key : order)
+            out.push_back(find(key));
+        return out;
     }
 };
 
 bool sameName(const char* a, const char* b)
 {
     return std::strcmp(a, b) == 0;
+}
+
+// The C++ class name identifies a record class in every module.
+QString propKey(const ClassInfo& cls, const char* member)
+{
+    return QString::fromUtf8(cls.cppName) + u'.' + QString::fromUtf8(member);
 }
 
 } // namespace
@@ -56,7 +95,11 @@ struct TypeRegistry::Impl {
     Table<ClassInfo> elements;
     Table<EnumInfo> enums;
     Table<ListInfo> lists;
-    QHash<QString, QString> propNames;  // "cppName.member" -> item name
+    struct PropName {
+        QString item;
+        std::vector<const ClassInfo*> classes;  // the copies of the class that registered it
+    };
+    QHash<QString, PropName> propNames;  // "cppName.member" -> item name
 };
 
 TypeRegistry& TypeRegistry::instance()
@@ -111,8 +154,45 @@ void TypeRegistry::RegisterXSInfo(const ListInfo& l)
 void TypeRegistry::RegisterExternalPropName(const ClassInfo& cls, const char* member, const char* arrayItemName)
 {
     std::lock_guard lock(d->mutex);
-    d->propNames.insert(QString::fromUtf8(cls.cppName) + u'.' + QString::fromUtf8(member),
-                        QString::fromUtf8(arrayItemName));
+    Impl::PropName& prop = d->propNames[propKey(cls, member)];
+    prop.item = QString::fromUtf8(arrayItemName);
+    if (std::find(prop.classes.begin(), prop.classes.end(), &cls) == prop.classes.end())
+        prop.classes.push_back(&cls);
+}
+
+void TypeRegistry::UnregisterXSClass(const ClassInfo& cls)
+{
+    std::lock_guard lock(d->mutex);
+    d->classes.remove(cls);
+}
+
+void TypeRegistry::UnregisterXSElement(const ClassInfo& cls)
+{
+    std::lock_guard lock(d->mutex);
+    d->elements.remove(cls);
+}
+
+void TypeRegistry::UnregisterXSInfo(const EnumInfo& e)
+{
+    std::lock_guard lock(d->mutex);
+    d->enums.remove(e);
+}
+
+void TypeRegistry::UnregisterXSInfo(const ListInfo& l)
+{
+    std::lock_guard lock(d->mutex);
+    d->lists.remove(l);
+}
+
+void TypeRegistry::UnregisterExternalPropName(const ClassInfo& cls, const char* member)
+{
+    std::lock_guard lock(d->mutex);
+    const auto it = d->propNames.find(propKey(cls, member));
+    if (it == d->propNames.end())
+        return;
+    std::erase(it->classes, &cls);
+    if (it->classes.empty())
+        d->propNames.erase(it);
 }
 
 const ClassInfo* TypeRegistry::findClass(const QString& ns, const QString& xmlName) const
@@ -143,7 +223,7 @@ std::vector<const ClassInfo*> TypeRegistry::findClassesByName(const QString& xml
 {
     std::lock_guard lock(d->mutex);
     std::vector<const ClassInfo*> out;
-    for (const ClassInfo* c : d->classes.order)
+    for (const ClassInfo* c : d->classes.inOrder())
         if (QString::fromUtf8(c->name) == xmlName)
             out.push_back(c);
     return out;
@@ -152,31 +232,31 @@ std::vector<const ClassInfo*> TypeRegistry::findClassesByName(const QString& xml
 QString TypeRegistry::externalPropName(const ClassInfo& cls, const char* member) const
 {
     std::lock_guard lock(d->mutex);
-    return d->propNames.value(QString::fromUtf8(cls.cppName) + u'.' + QString::fromUtf8(member));
+    return d->propNames.value(propKey(cls, member)).item;
 }
 
 std::vector<const ClassInfo*> TypeRegistry::classes() const
 {
     std::lock_guard lock(d->mutex);
-    return d->classes.order;
+    return d->classes.inOrder();
 }
 
 std::vector<const ClassInfo*> TypeRegistry::elements() const
 {
     std::lock_guard lock(d->mutex);
-    return d->elements.order;
+    return d->elements.inOrder();
 }
 
 std::vector<const EnumInfo*> TypeRegistry::enums() const
 {
     std::lock_guard lock(d->mutex);
-    return d->enums.order;
+    return d->enums.inOrder();
 }
 
 std::vector<const ListInfo*> TypeRegistry::lists() const
 {
     std::lock_guard lock(d->mutex);
-    return d->lists.order;
+    return d->lists.inOrder();
 }
 
 } // namespace vorna::soap

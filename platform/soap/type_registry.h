@@ -13,6 +13,12 @@ namespace vorna::soap {
 // exactly one class per key. Registering the same class again does nothing;
 // a different class under a taken key is refused. After load the table is
 // only read.
+//
+// The tables are the registering module's own constant data, and a module
+// can be unloaded: every Register call has an Unregister counterpart that the
+// module runs before it goes. A copy of the same type registered by a second
+// module (the host and the plug-in each link the contracts) is kept as a
+// stand-in, so lookups answer with it once the first module's copy is gone.
 class VORNA_PLATFORM_API TypeRegistry {
 public:
     static TypeRegistry& instance();
@@ -25,6 +31,14 @@ public:
     void RegisterXSInfo(const ListInfo& l);
     // The item element name of a list member of a record class.
     void RegisterExternalPropName(const ClassInfo& cls, const char* member, const char* arrayItemName);
+
+    // Withdraw exactly the registration made with that table; a key nobody
+    // else registered is gone afterwards. Unknown tables are ignored.
+    void UnregisterXSClass(const ClassInfo& cls);
+    void UnregisterXSElement(const ClassInfo& cls);
+    void UnregisterXSInfo(const EnumInfo& e);
+    void UnregisterXSInfo(const ListInfo& l);
+    void UnregisterExternalPropName(const ClassInfo& cls, const char* member);
 
     const ClassInfo* findClass(const QString& ns, const QString& xmlName) const;
     const ClassInfo* findElement(const QString& ns, const QString& xmlName) const;

@@ -623,13 +623,16 @@ class Emitter:
                          "const PropRow kItemNames[] = {\n")
                 c.extend("    {%d, %s, %s},\n" % (k, c_str(m.name), c_str(m.item)) for k, m in props)
                 c.append("};\n")
+        c.append("// How many registrations of the contract are not undone yet: only the\n"
+                 "// first registers and only the last withdrawal unregisters.\n"
+                 "int initCount = 0;\n")
         c.append("\n} // namespace\n\n")
         c.append("const ContractTypes kTypes%s{%s, %s, %d, %s, %d};\n\n"
                  % (i.name, c_str(i.name), "kEnums" if enums else "nullptr", len(enums),
                     "kRecords" if records else "nullptr", len(records)))
         c.append("void Register%s()\n{\n" % i.name)
         c.append("    // Runs once however often the library's initialisation runs.\n"
-                 "    static int initCount = 0;\n    if (initCount++ != 0)\n        return;\n")
+                 "    if (initCount++ != 0)\n        return;\n")
         c.append("    auto& invoke = ::vorna::soap::InvokeRegistry::instance();\n")
         c.append("    const QString iface = %s;\n" % q_str(i.name))
         c.append("    invoke.RegisterInterface(kInterface, %s, %s);\n" % (q_str(i.ns), q_str(i.encoding)))
@@ -666,6 +669,25 @@ class Emitter:
                 c.append("        for (; prop != propEnd && prop->record == k; ++prop)\n"
                          "            types.RegisterExternalPropName(*kRecords[k], prop->member, prop->item);\n")
             c.append("    }\n")
+        c.append("}\n\n")
+        # The withdrawal: every table the registration handed to the runtime,
+        # so that nothing there points into a module that is unloaded.
+        c.append("void Unregister%s()\n{\n" % i.name)
+        c.append("    if (initCount == 0 || --initCount != 0)\n        return;\n")
+        if enums or lists or records:
+            c.append("    auto& types = ::vorna::soap::TypeRegistry::instance();\n")
+        if records:
+            if has_props:
+                c.append("    for (const PropRow& prop : kItemNames)\n"
+                         "        types.UnregisterExternalPropName(*kRecords[prop.record], prop.member);\n")
+            c.append("    for (int k = 0; k < int(std::size(kRecords)); ++k) {\n"
+                     "        types.UnregisterXSElement(*kElements[k]);\n"
+                     "        types.UnregisterXSClass(*kRecords[k]);\n    }\n")
+        if lists:
+            c.append("    for (const ::vorna::soap::ListInfo* l : kLists)\n        types.UnregisterXSInfo(*l);\n")
+        if enums:
+            c.append("    for (const ::vorna::soap::EnumInfo* e : kEnums)\n        types.UnregisterXSInfo(*e);\n")
+        c.append("    ::vorna::soap::InvokeRegistry::instance().UnregisterInterface(kInterface);\n")
         c.append("}\n\n} // namespace vorna::services::contracts\n")
         self.files[name + ".cpp"] = "".join(c)
 
@@ -690,7 +712,11 @@ class Emitter:
              "    const ::vorna::soap::ClassInfo* const* records;\n    int recordCount;\n};\n\n"]
         for i in sorted(self.m.interfaces, key=lambda i: i.name):
             h.append("// Registers contract %s with the SOAP runtime; later calls do nothing.\n"
-                     "void Register%s();\nextern const ContractTypes kTypes%s;\n" % (i.name, i.name, i.name))
+                     "void Register%s();\n"
+                     "// Undoes one call of Register%s; the last one takes the contract out of\n"
+                     "// the runtime again.\n"
+                     "void Unregister%s();\nextern const ContractTypes kTypes%s;\n"
+                     % (i.name, i.name, i.name, i.name, i.name))
         h.append("\n// Every contract of the tables, in the order of their names.\n"
                  "inline const ContractTypes* const kAllContractTypes[] = {\n")
         h.extend("    &kTypes%s,\n" % i.name for i in sorted(self.m.interfaces, key=lambda i: i.name))
