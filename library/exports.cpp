@@ -56,6 +56,9 @@ VORNA_EXPORT void VORNA_REGISTER DBSync(void*, void* handle, void*) {
     vorna::library::DBSync(static_cast<vorna::TDbHandle>(handle));
 }
 
-VORNA_EXPORT void VORNA_REGISTER LibExit(void) { vorna::library::LibExit(); }
+VORNA_EXPORT void VORNA_REGISTER LibExit(void) {
+    vorna::library::RequireStarted();
+    vorna::library::LibExit();
+}
 
 } // extern "C"

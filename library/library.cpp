@@ -16,6 +16,7 @@
 #include "services/registration.h"
 
 #include <memory>
+#include <optional>
 
 namespace vorna::library {
 
@@ -32,42 +33,98 @@ std::function<QDateTime()>& localClock() {
     return clock;
 }
 
+// What the library changes in the host's process while it is started, and
+// whether LibExit has released it.
+struct ProcessState {
+    bool contractsRegistered = false;
+    // The host's format settings as they were when the library set its own;
+    // given back at LibExit or unload, whichever comes first.
+    std::optional<TFormatSettings> hostFormats;
+    bool released = false;
+};
+
+ProcessState& state() {
+    static ProcessState s;
+    return s;
+}
+
+QString& startError() {
+    static QString text;
+    return text;
+}
+
+void giveFormatsBack() {
+    if (std::optional<TFormatSettings>& saved = state().hostFormats) {
+        FormatSettings() = *saved;
+        saved.reset();
+    }
+}
+
+void withdrawContracts() {
+    if (state().contractsRegistered) {
+        state().contractsRegistered = false;
+        services::UnregisterAll();
+    }
+}
+
+Exception releasedError() {
+    return Exception(QStringLiteral("The library was released by LibExit; unload it and load it again to use it"));
+}
+
+// Empties a shared object's global, then frees the object.
+template <class T>
+void freeShared(T*& global) {
+    if (T* object = global) {
+        global = nullptr;
+        delete object;
+    }
+}
+
 } // namespace
 
 void Load() {
     if (application())
         return;
-    // The contracts register once per process, whatever the loads.
-    services::RegisterAll();
-    application() = std::make_unique<TApplication>();
-    TApplication& app = *application();
-    // The shared lookups first, then the error window, as the host's own
-    // modules have always found them.
-    app.CreateForm(F_PesquisaGlobal);
-    app.CreateForm(F_PesquisaGlobal2);
-    app.CreateForm(F_PesquisaGlobal5);
-    app.CreateForm(F_PesquisaGlobal5Report);
-    app.CreateForm(F_Erro);
-    // The data module comes last: its creation loads the control texts the
-    // windows above may use.
-    app.CreateForm(DataModule_Library);
-    FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    try {
+        // The SOAP runtime is the platform's and outlives this module: what
+        // is registered here is withdrawn by Unload.
+        services::RegisterAll();
+        state().contractsRegistered = true;
+        application() = std::make_unique<TApplication>();
+        TApplication& app = *application();
+        // The shared lookups first, then the error window, as the host's own
+        // modules have always found them.
+        app.CreateForm(F_PesquisaGlobal);
+        app.CreateForm(F_PesquisaGlobal2);
+        app.CreateForm(F_PesquisaGlobal5);
+        app.CreateForm(F_PesquisaGlobal5Report);
+        app.CreateForm(F_Erro);
+        // The data module comes last: its creation loads the control texts the
+        // windows above may use.
+        app.CreateForm(DataModule_Library);
+        // The settings are the whole process's: the host's come back when the
+        // library stops. The text is a copy of its own, never a literal of
+        // this module, which may be unloaded while the host still holds it.
+        state().hostFormats = FormatSettings();
+        FormatSettings().ShortDateFormat = QString::fromLatin1("dd/mm/yyyy");
+        state().released = false;
+    } catch (...) {
+        // A library that could not start leaves nothing behind.
+        Unload();
+        throw;
+    }
 }
 
 void Unload() {
     application().reset();
     DataModule_Library = nullptr;
     F_Erro = nullptr;
+    giveFormatsBack();
+    withdrawContracts();
+    state().released = false;
 }
 
 bool Loaded() { return application() != nullptr; }
-
-namespace {
-QString& startError() {
-    static QString text;
-    return text;
-}
-} // namespace
 
 void LoadAtModuleLoad() noexcept {
     try {
@@ -80,21 +137,16 @@ void LoadAtModuleLoad() noexcept {
     }
 }
 
-void RequireLoaded() {
+void RequireStarted() {
     if (!Loaded())
         throw Exception(QStringLiteral("The library could not start: %1").arg(startError()));
 }
 
-namespace {
-// Empties a shared object's global, then frees the object.
-template <class T>
-void freeShared(T*& global) {
-    if (T* object = global) {
-        global = nullptr;
-        delete object;
-    }
+void RequireLoaded() {
+    RequireStarted();
+    if (state().released)
+        throw releasedError();
 }
-} // namespace
 
 void LibExit() {
     // The report lookup stays with the application object until unloading.
@@ -103,9 +155,18 @@ void LibExit() {
     freeShared(F_PesquisaGlobal5);
     freeShared(F_Erro);
     freeShared(DataModule_Library);
+    if (!Loaded())
+        return;
+    state().released = true;
+    // The translator window held the exception hook: errors of windows still
+    // open go to the default error box from now on.
+    application()->OnException = nullptr;
+    giveFormatsBack();
 }
 
 void DBSync(TDbHandle handle) {
+    if (!DataModule_Library)
+        throw releasedError();
     TApplication& app = Application();
     app.CreateHandle();
     app.OnException = [](QObject* sender, const std::exception& e) {

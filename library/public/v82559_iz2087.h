@@ -48,8 +48,14 @@ void VORNA_REGISTER ex_impressao_nota_espelho_quemora(VornaMirrorFormRef* form);
  * never closes) and the parameters and language the host wrote. */
 void VORNA_REGISTER DBSync(void* ignored1, void* handle, void* ignored3);
 
-/* Ordinal 11. Releases the library's shared objects; call once, before
- * unloading. A second call does nothing. */
+/* Ordinal 11. Releases the library's shared objects and gives the host's
+ * format settings back; call once, before unloading. A second call does
+ * nothing; every other function raises an error after it.
+ *
+ * A library that could not start when it was loaded raises "The library
+ * could not start: <reason>" from every function, LibExit included; unload
+ * it, take the reason away and load it again. Loading and unloading can be
+ * repeated any number of times in one process. */
 void VORNA_REGISTER LibExit(void);
 
 #ifdef __cplusplus
