@@ -56,7 +56,7 @@ bool sameShape(const InterfaceInfo& info, const InterfaceDecl& decl)
 
 struct InvokeRegistry::Entry {
     InterfaceInfo info;
-    std::vector<const InterfaceDecl*> decls;  // the first gives the types
+    std::vector<const InterfaceDecl*> decls;  // one per registration; the first gives the types
 };
 
 struct InvokeRegistry::Impl {
@@ -84,8 +84,7 @@ void InvokeRegistry::RegisterInterface(const InterfaceDecl& decl, const QString&
         // keep the first registration, refuse a contradicting one.
         if (e->info.ns != ns || e->info.encoding != encoding || !sameShape(e->info, decl))
             throw ESoapError(QStringLiteral("Interface %1 is already registered differently").arg(name));
-        if (std::find(e->decls.begin(), e->decls.end(), &decl) == e->decls.end())
-            e->decls.push_back(&decl);
+        e->decls.push_back(&decl);
         return;
     }
     auto entry = std::make_unique<Entry>();
@@ -113,12 +112,14 @@ void InvokeRegistry::UnregisterInterface(const InterfaceDecl& decl)
 {
     std::lock_guard lock(d->mutex);
     for (auto it = d->entries.begin(); it != d->entries.end(); ++it) {
+        // The last registration made with it goes; the first one gives the
+        // types for as long as it stays.
         std::vector<const InterfaceDecl*>& decls = (*it)->decls;
-        const auto found = std::find(decls.begin(), decls.end(), &decl);
-        if (found == decls.end())
+        const auto found = std::find(decls.rbegin(), decls.rend(), &decl);
+        if (found == decls.rend())
             continue;
-        const bool gaveTypes = found == decls.begin();
-        decls.erase(found);
+        const bool gaveTypes = std::next(found) == decls.rend();
+        decls.erase(std::next(found).base());
         if (decls.empty())
             d->entries.erase(it);
         else if (gaveTypes)

@@ -92,9 +92,9 @@ public:
     void RegisterParamInfo(const QString& interfaceName, const QString& operation, const QString& param,
                            const QString& ns, const QString& arrayItemName, bool nillable);
 
-    // Withdraws the registration made with that declaration; the interface
-    // and its information are gone when no other declaration holds it.
-    // An unknown declaration is ignored.
+    // Withdraws one registration made with that declaration; the interface
+    // and its information are gone when no registration is left. An unknown
+    // declaration is ignored.
     void UnregisterInterface(const InterfaceDecl& decl);
 
     // nullptr when the interface is not registered.

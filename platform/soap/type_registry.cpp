@@ -21,13 +21,31 @@ QString keyOf(const char* ns, const char* name)
     return keyOf(QString::fromUtf8(ns), QString::fromUtf8(name));
 }
 
+bool sameName(const char* a, const char* b)
+{
+    return std::strcmp(a, b) == 0;
+}
+
+// Takes the last registration of `item` out of `all`; the earlier ones, the
+// one that answers lookups among them, keep their places.
+template <class T>
+bool withdrawLast(std::vector<T>& all, const T& item)
+{
+    const auto last = std::find(all.rbegin(), all.rend(), item);
+    if (last == all.rend())
+        return false;
+    all.erase(std::next(last).base());
+    return true;
+}
+
 // One ordered table of a kind of type. The same code can be linked into more
 // than one module (the host and the plug-in); a second copy of a table with
 // the same identity is the same type: it is kept behind the first and
-// answers in its place once the first is withdrawn.
+// answers in its place once the first is withdrawn. Every registration is
+// kept, so a table two contracts share stays until both have withdrawn it.
 template <class Info>
 struct Table {
-    QHash<QString, std::vector<const Info*>> byKey;  // every copy, the first answers
+    QHash<QString, std::vector<const Info*>> byKey;  // every registration, the first answers
     std::vector<QString> order;                     // keys in registration order
 
     const Info* find(const QString& key) const
@@ -46,22 +64,21 @@ struct Table {
             return;
         }
         std::vector<const Info*>& copies = *it;
-        if (std::find(copies.begin(), copies.end(), &info) != copies.end())
-            return;
-        if (!same(*copies.front(), info))
+        if (copies.front() != &info && !same(*copies.front(), info))
             throw ESoapError(QStringLiteral("%1 %2 is already registered to another type").arg(QLatin1StringView(what), key));
         copies.push_back(&info);
     }
 
-    // Withdraws that very table, wherever it was registered.
+    // Withdraws one registration of that very table, wherever it was made.
     void remove(const Info& info)
     {
         for (auto it = byKey.begin(); it != byKey.end(); ++it) {
-            std::vector<const Info*>& copies = *it;
-            if (std::erase(copies, &info) == 0 || !copies.empty())
+            if (!withdrawLast(*it, &info))
                 continue;
-            std::erase(order, it.key());
-            byKey.erase(it);
+            if (it->empty()) {
+                std::erase(order, it.key());
+                byKey.erase(it);
+            }
             return;
         }
     }
@@ -75,11 +92,6 @@ struct Table {
         return out;
     }
 };
-
-bool sameName(const char* a, const char* b)
-{
-    return std::strcmp(a, b) == 0;
-}
 
 // The C++ class name identifies a record class in every module.
 QString propKey(const ClassInfo& cls, const char* member)
@@ -97,7 +109,7 @@ struct TypeRegistry::Impl {
     Table<ListInfo> lists;
     struct PropName {
         QString item;
-        std::vector<const ClassInfo*> classes;  // the copies of the class that registered it
+        std::vector<const ClassInfo*> classes;  // one per registration
     };
     QHash<QString, PropName> propNames;  // "cppName.member" -> item name
 };
@@ -156,8 +168,7 @@ void TypeRegistry::RegisterExternalPropName(const ClassInfo& cls, const char* me
     std::lock_guard lock(d->mutex);
     Impl::PropName& prop = d->propNames[propKey(cls, member)];
     prop.item = QString::fromUtf8(arrayItemName);
-    if (std::find(prop.classes.begin(), prop.classes.end(), &cls) == prop.classes.end())
-        prop.classes.push_back(&cls);
+    prop.classes.push_back(&cls);
 }
 
 void TypeRegistry::UnregisterXSClass(const ClassInfo& cls)
@@ -190,7 +201,7 @@ void TypeRegistry::UnregisterExternalPropName(const ClassInfo& cls, const char* 
     const auto it = d->propNames.find(propKey(cls, member));
     if (it == d->propNames.end())
         return;
-    std::erase(it->classes, &cls);
+    withdrawLast(it->classes, &cls);
     if (it->classes.empty())
         d->propNames.erase(it);
 }

@@ -10,9 +10,9 @@ namespace vorna::soap {
 
 // The process-wide table of XML types: record classes, global-element
 // classes, enumerations and lists, each keyed by (namespace, XML name) with
-// exactly one class per key. Registering the same class again does nothing;
-// a different class under a taken key is refused. After load the table is
-// only read.
+// exactly one class per key. Registering the same class again changes no
+// lookup; a different class under a taken key is refused. After load the
+// table is only read.
 //
 // The tables are the registering module's own constant data, and a module
 // can be unloaded: every Register call has an Unregister counterpart that the
@@ -32,8 +32,9 @@ public:
     // The item element name of a list member of a record class.
     void RegisterExternalPropName(const ClassInfo& cls, const char* member, const char* arrayItemName);
 
-    // Withdraw exactly the registration made with that table; a key nobody
-    // else registered is gone afterwards. Unknown tables are ignored.
+    // Withdraw one registration made with that table (two contracts that
+    // share a type each registered it); a key with no registration left is
+    // gone afterwards. Unknown tables are ignored.
     void UnregisterXSClass(const ClassInfo& cls);
     void UnregisterXSElement(const ClassInfo& cls);
     void UnregisterXSInfo(const EnumInfo& e);

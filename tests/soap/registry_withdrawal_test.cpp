@@ -102,6 +102,27 @@ TEST(TypeRegistryWithdrawal, TheOtherModulesCopyAnswersUntilItIsWithdrawnToo)
     }
 }
 
+TEST(TypeRegistryWithdrawal, ATableTwoContractsShareStaysUntilBothWithdrawIt)
+{
+    for (const TypeKind& k : typeKinds()) {
+        SCOPED_TRACE(k.name);
+        k.add(k.first);  // the first contract that declares the type
+        k.add(k.first);  // a second contract of the same module
+        k.remove(k.first);
+        EXPECT_EQ(k.find(), k.first);
+        EXPECT_TRUE(k.isListed(k.first));
+        k.remove(k.first);
+        EXPECT_EQ(k.find(), nullptr);
+        EXPECT_FALSE(k.isListed(k.first));
+    }
+    types().RegisterExternalPropName(kRecordA, "Tons", "Tom");
+    types().RegisterExternalPropName(kRecordA, "Tons", "Tom");
+    types().UnregisterExternalPropName(kRecordA, "Tons");
+    EXPECT_EQ(types().externalPropName(kRecordA, "Tons"), QStringLiteral("Tom"));
+    types().UnregisterExternalPropName(kRecordA, "Tons");
+    EXPECT_EQ(types().externalPropName(kRecordA, "Tons"), QString());
+}
+
 TEST(TypeRegistryWithdrawal, ItemNamesOfAListMemberGoWithTheLastCopyOfTheirClass)
 {
     types().RegisterExternalPropName(kRecordA, "Tons", "Tom");
