@@ -164,6 +164,10 @@ void TF_Erro::ordinaryBranch(const QString& raw) {
         q.Open();
         QString text = q.FieldByName(QStringLiteral("mensagem")).AsString();
         text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // A wording that ends with a line break would show, and copy, an
+        // empty last line.
+        while (text.endsWith(QLatin1Char('\n')))
+            text.chop(1);
         Memo1->setPlainText(text);
     }
     // Centred on the screen, as a message should be.
