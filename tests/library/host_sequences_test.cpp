@@ -77,6 +77,8 @@ const Sequence kSequences[] = {
      startFailure(QStringLiteral("Cannot open file \"%DIR%/traducaodevexpress.ini\". Permission denied"))},
 };
 
+void PrintTo(const Sequence& s, std::ostream* os) { *os << s.scenario; }
+
 class HostSequence : public testing::TestWithParam<Sequence> {};
 
 TEST_P(HostSequence, RunsToTheEndAsExpected) {
