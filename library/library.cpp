@@ -87,9 +87,10 @@ void Load() {
         return;
     try {
         // The SOAP runtime is the platform's and outlives this module: what
-        // is registered here is withdrawn by Unload.
-        services::RegisterAll();
+        // is registered here is withdrawn by Unload, a registration that
+        // failed part-way included.
         state().contractsRegistered = true;
+        services::RegisterAll();
         application() = std::make_unique<TApplication>();
         TApplication& app = *application();
         // The shared lookups first, then the error window, as the host's own
