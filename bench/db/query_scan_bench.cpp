@@ -5,11 +5,11 @@
 #include "platform/db/database.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "bench/support/paired_main.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -100,34 +100,10 @@ void BM_RawSqliteScan(benchmark::State& state) {
 BENCHMARK(BM_TQueryScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond);
 
-// Prints the usual table, then the ratio of the two scans.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                perIteration_[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto q = perIteration_.find("BM_TQueryScan");
-        const auto s = perIteration_.find("BM_RawSqliteScan");
-        if (q != perIteration_.end() && s != perIteration_.end() && s->second > 0)
-            std::printf("TQuery / raw SQLite scan of %d rows: %.2fx (goal: within 1.5x)\n", kRows,
-                        q->second / s->second);
-    }
-
-private:
-    std::map<std::string, double> perIteration_;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vorna::bench::RunPaired(
+        argc, argv,
+        {{"BM_TQueryScan", "BM_RawSqliteScan", "TQuery / raw SQLite scan of " + std::to_string(kRows) + " rows", 1.5}});
 }

@@ -5,6 +5,7 @@
 #include "platform/soap/soap_array.h"
 #include "platform/soap/xml_reader.h"
 #include "platform/soap/xml_writer.h"
+#include "bench/support/paired_main.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -163,9 +164,13 @@ std::string pugixmlBuild(const TRemotable* tree)
             n.append_child("q1:Valor").text().set(p.slot(7).v.d);
         }
         root.append_child("q1:Protocolo").text().set(static_cast<long long>(tree->slot(2).v.l));
+        // The declaration goes into the sink first, as the runtime writes it:
+        // no second copy of the document on this side either.
         StringSink sink;
+        sink.out.reserve(1 << 20);
+        sink.out = R"(<?xml version="1.0" encoding="utf-8"?>)";
         doc.save(sink, "", pugi::format_raw | pugi::format_no_declaration);
-        return R"(<?xml version="1.0" encoding="utf-8"?>)" + sink.out;
+        return std::move(sink.out);
     }
 }
 
@@ -207,4 +212,11 @@ BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return vorna::bench::RunPaired(
+        argc, argv,
+        {{"BM_RuntimeWrite", "BM_PugixmlBuild", "runtime write / pugixml build of the same document", 1.5},
+         {"BM_RuntimeRead", "BM_PugixmlParse",
+          "runtime read (objects built) / pugixml parse and walk (no objects): the floor", 0}});
+}

@@ -4,9 +4,15 @@
 #include "platform/textprint/text_dump.h"
 #include "platform/textprint/text_page_painter.h"
 
+#include "bench/support/paired_main.h"
+
+#include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
 
 namespace {
 
@@ -55,6 +61,63 @@ void BM_Pdf(benchmark::State& state)
 }
 BENCHMARK(BM_Pdf)->Unit(benchmark::kMillisecond);
 
+// The reference: the same texts at the same places on pages of the same size,
+// drawn straight onto a QPdfWriter with one font per style worked out once.
+// It is what anyone would write by hand for one known job, so the ratio shows
+// what the printer's generality costs.
+void BM_PdfStraight(benchmark::State& state)
+{
+    const TTextDocument doc = invoiceJob(50);
+    const TGridSettings& g = doc.grid;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("straight.pdf"));
+    for (auto _ : state) {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QSizeF(g.pageWidthInches(), g.pageHeightInches()), QPageSize::Inch,
+                                     QString(), QPageSize::ExactMatch));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        const double dpi = writer.logicalDpiX();
+        const double columnWidth = g.columnWidthInches() * dpi;
+        const double lineHeight = g.lineHeightInches() * dpi;
+        struct Face {
+            QFont font;
+            double ascent;
+            double scaleX;
+        };
+        std::map<int, Face> faces;
+        for (int p = 0; p < doc.pageCount(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const TPlacedText& t : doc.pages.at(p).texts) {
+                auto face = faces.find(t.style);
+                if (face == faces.end()) {
+                    QFont font(QStringLiteral("DejaVu Sans Mono"));
+                    font.setHintingPreference(QFont::PreferNoHinting);
+                    font.setKerning(false);
+                    font.setBold(t.style & TextStyle::Bold);
+                    font.setPointSizeF(100);
+                    font.setPointSizeF(100 * lineHeight / QFontMetricsF(font, &writer).height());
+                    const QFontMetricsF metrics(font, &writer);
+                    double charWidth = dpi / textPitch(t.style, g.defaultSize);
+                    if (t.style & TextStyle::Expanded)
+                        charWidth *= 2;
+                    face = faces.emplace(t.style, Face{font, metrics.ascent(),
+                                                       charWidth / metrics.horizontalAdvance(QLatin1Char('0'))})
+                               .first;
+                }
+                painter.save();
+                painter.translate((t.col - 1) * columnWidth, (t.line - 1) * lineHeight + face->second.ascent);
+                painter.scale(face->second.scaleX, 1.0);
+                painter.setFont(face->second.font);
+                painter.drawText(QPointF(0, 0), t.text);
+                painter.restore();
+            }
+        }
+    }
+}
+BENCHMARK(BM_PdfStraight)->Unit(benchmark::kMillisecond);
+
 void BM_PreviewPage(benchmark::State& state)
 {
     const TTextDocument doc = invoiceJob(1);
@@ -69,8 +132,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorna::bench::RunPaired(
+        argc, argv, {{"BM_Pdf", "BM_PdfStraight", "text printer PDF / the same pages drawn straight with QPdfWriter", 1.2}});
 }

@@ -53,6 +53,17 @@ size_t XmlWriter::lookup(const char* ns) const
     return kNone;
 }
 
+// The envelope keeps its customary "s"; every other namespace gets the next
+// "qN". Built by appending: GCC 12 at -O3 misreads `"q" + std::string&&`
+// as an overflowing copy and -Werror would stop the build.
+std::string XmlWriter::prefixFor(const char* ns)
+{
+    std::string prefix(1, std::strcmp(ns, ns::kSoapEnvelope) == 0 ? 's' : 'q');
+    if (prefix[0] == 'q')
+        prefix.append(std::to_string(++nextPrefix_));
+    return prefix;
+}
+
 const std::string& XmlWriter::bind(const char* ns)
 {
     size_t i = lookup(ns);
@@ -62,13 +73,11 @@ const std::string& XmlWriter::bind(const char* ns)
         throw ESoapError(QStringLiteral("Namespace bound outside a start tag"));
     std::string prefix;
     if (std::strcmp(ns, ns::kXsi) == 0)
-        prefix = "i";
+        prefix = std::string(1, 'i');
     else if (std::strcmp(ns, ns::kXsd) == 0)
-        prefix = "d";
-    else if (std::strcmp(ns, ns::kSoapEnvelope) == 0)
-        prefix = "s";
+        prefix = std::string(1, 'd');
     else
-        prefix = "q" + std::to_string(++nextPrefix_);
+        prefix = prefixFor(ns);
     out_ += " xmlns:";
     out_ += prefix;
     out_ += "=\"";
@@ -87,12 +96,8 @@ void XmlWriter::start(const char* ns, const char* elementName)
     if (p == kNone) {
         // Bind the namespace on this very element: write the tag name after
         // the declaration is known, so reserve the spot by writing it now.
-        bindings_.push_back(Binding{ns, std::string()});
+        bindings_.push_back(Binding{ns, prefixFor(ns)});
         p = bindings_.size() - 1;
-        if (std::strcmp(ns, ns::kSoapEnvelope) == 0)
-            bindings_[p].prefix = "s";
-        else
-            bindings_[p].prefix = "q" + std::to_string(++nextPrefix_);
         out_ += bindings_[p].prefix;
         out_ += ':';
         name(elementName);

@@ -60,7 +60,8 @@ private:
         size_t bindings;  // size of bindings_ before this element
     };
     void closeStartTag();
-    size_t lookup(const char* ns) const;  // index into bindings_ or kNone
+    size_t lookup(const char* ns) const;
+    std::string prefixFor(const char* ns);  // a fresh prefix for a namespace not in scope
     void raw(const char* s, size_t n) { out_.append(s, n); }
     void raw(const char* s);
     void name(const char* utf8);
