@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds everything and runs every test.
-#   scripts/test.sh              RelWithDebInfo build in build/
+#   scripts/test.sh              Release build in build/, benchmarks included
+#                                (built, not run: a warning -O3 alone finds
+#                                cannot slip in unseen)
 #   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,7 +10,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 build=build
-opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORNA_BUILD_BENCH=OFF)
+opts=(-DCMAKE_BUILD_TYPE=Release -DVORNA_BUILD_BENCH=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   opts=(-DCMAKE_BUILD_TYPE=Debug -DVORNA_SANITIZE=ON -DVORNA_BUILD_BENCH=OFF)
