@@ -6,7 +6,6 @@
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report_viewer.h"
 
-#include <QFile>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -206,16 +205,21 @@ bool TppReport::Print()
         if (TextFileName.isEmpty())
             throw Exception(QStringLiteral("The report has no file name to print to"));
         PrintToDevices();
-        printToFile();
+        printToFile(TextFileName, pageLayout(), PrinterSetup.DocumentName, 1, PageCount());
         return true;
     }
     return false;
 }
 
+QPageLayout TppReport::pageLayout() const
+{
+    return QPageLayout(pageSizeOf(PrinterSetup), PrinterSetup.Orientation, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
 void TppReport::configure(QPagedPaintDevice& device) const
 {
-    device.setPageLayout(QPageLayout(pageSizeOf(PrinterSetup), PrinterSetup.Orientation,
-                                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
+    device.setPageLayout(pageLayout());
 }
 
 void TppReport::render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target)
@@ -236,24 +240,19 @@ void TppReport::render(QPagedPaintDevice& device, int firstPage, int lastPage, c
     setStatus(QStringLiteral("Página 1 de %1").arg(pages_.size()));
 }
 
-void TppReport::printToFile()
+void TppReport::printToFile(const QString& path, const QPageLayout& layout, const QString& title,
+                            int firstPage, int lastPage)
 {
     // The PDF appears whole or not at all: a failed write (a full disk)
     // leaves the previous file, and is reported.
-    TAtomicFile output(TextFileName);
-    QFile file(output.WritePath());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(TextFileName, file.errorString()));
+    TAtomicFile output(path);
     {
-        QPdfWriter writer(&file);
-        writer.setTitle(PrinterSetup.DocumentName);
+        QPdfWriter writer(&output.Open());
+        writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vorna"));
-        configure(writer);
-        render(writer, 1, PageCount(), TextFileName);
+        writer.setPageLayout(layout);
+        render(writer, firstPage, lastPage, path);
     }
-    if (!file.flush() || file.error() != QFileDevice::NoError)
-        throw Exception(QStringLiteral("Cannot write %1: %2").arg(TextFileName, file.errorString()));
-    file.close();
     output.Commit();
 }
 
@@ -284,6 +283,11 @@ bool TppReport::PrintToPrinter(bool showDialog)
     }
     if (first > last)
         return true;  // a range past the last page prints nothing
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // Printing to a PDF file writes it as any other output file.
+        printToFile(printer.outputFileName(), printer.pageLayout(), printer.docName(), first, last);
+        return true;
+    }
     const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     render(printer, first, last, target.isEmpty() ? QStringLiteral("the printer") : target);
     return true;

@@ -48,7 +48,8 @@ enum class TppDeviceType { Screen, Printer, PDFFile };
 // devices. Print() runs the before-print event, generates the pages and
 // sends them to the chosen device: the attached viewer, a printer (after
 // the print dialog with its page range, when ShowPrintDialog is on) or a
-// PDF file named by TextFileName (never a dialog). Generating reports its
+// PDF file named by TextFileName (never a dialog; written whole or not at
+// all, a device or FIFO written to directly). Generating reports its
 // progress through statusChanged, which the viewer shows.
 class VORNA_PLATFORM_API TppReport : public QObject {
     Q_OBJECT
@@ -83,7 +84,8 @@ public:
     // attached viewer.
     void PrintToDevices();
     // Prints the pages already generated (generating them first when there
-    // are none) on a printer, with the print dialog when asked.
+    // are none) on a printer, with the print dialog when asked. A printer
+    // set to print into a PDF file writes it as the PDFFile device does.
     bool PrintToPrinter(bool showDialog);
 
     // The pages of the last generation.
@@ -106,9 +108,11 @@ private:
     TppBand& band(TppBandType type);
     void setStatus(const QString& status);
     void generate();
+    QPageLayout pageLayout() const;
     void configure(QPagedPaintDevice& device) const;
     void render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target);
-    void printToFile();
+    void printToFile(const QString& path, const QPageLayout& layout, const QString& title, int firstPage,
+                     int lastPage);
 
     TppDBPipeline* pipeline_ = nullptr;
     std::vector<std::unique_ptr<TppBand>> bands_;

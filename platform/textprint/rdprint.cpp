@@ -1,13 +1,13 @@
 #include "platform/textprint/rdprint.h"
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/textprint/escp_encoder.h"
 #include "platform/textprint/preview_presenter.h"
 #include "platform/textprint/text_dump.h"
 #include "platform/textprint/text_page_painter.h"
 
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QIODevice>
 
 namespace vorna {
 
@@ -24,12 +24,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("Nenhum arquivo de saída foi indicado"));
-    // A device such as a printer port cannot take the rename of a save file.
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2")
-                            .arg(QFileInfo(path).absoluteFilePath(), file.errorString()));
+    // Whole or not at all; a printer port or a pipe is written to as it is.
+    TAtomicFile file(path);
+    file.Open().write(bytes);
+    file.Commit();
 }
 
 } // namespace

@@ -32,7 +32,8 @@ struct TTextOutput {
         Text,    // plain-text dump of the pages
     };
     Kind kind = Kind::Printer;
-    QString path;        // file of Pdf, EscP and Text
+    QString path;        // file of Pdf, EscP and Text: replaced whole once every
+                         // write succeeded; a device or FIFO is written to as it is
     QString printerName; // Printer; empty = the system's default printer
 };
 

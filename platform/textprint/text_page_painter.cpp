@@ -1,5 +1,6 @@
 #include "platform/textprint/text_page_painter.h"
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 
 #include <QFileInfo>
@@ -102,14 +103,20 @@ void writePdf(const TTextDocument& doc, const QString& path)
 {
     if (path.isEmpty())
         throw Exception(QStringLiteral("Nenhum arquivo PDF foi indicado"));
-    QPdfWriter writer(path);
-    writer.setCreator(QStringLiteral("vorna"));
-    try {
-        TTextPagePainter(doc).paintDocument(writer);
-    } catch (const Exception&) {
-        throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\"")
-                            .arg(QFileInfo(path).absoluteFilePath()));
+    TAtomicFile file(path);
+    {
+        QPdfWriter writer(&file.Open());
+        writer.setCreator(QStringLiteral("vorna"));
+        try {
+            TTextPagePainter(doc).paintDocument(writer);
+        } catch (const Exception&) {
+            const QString reason = file.WriteError();
+            throw Exception(QStringLiteral("Não foi possível gravar o arquivo \"%1\"%2")
+                                .arg(QFileInfo(path).absoluteFilePath(),
+                                     reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
+        }
     }
+    file.Commit();
 }
 
 void printOnPrinter(const TTextDocument& doc, const QString& printerName)

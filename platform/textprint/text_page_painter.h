@@ -40,8 +40,9 @@ private:
     const TTextDocument& doc_;
 };
 
-// Writes every page into a PDF file. Throws vorna::Exception when the file
-// cannot be written.
+// Writes every page into a PDF file, whole or not at all: a failed write (a
+// full disk) leaves the previous file and throws vorna::Exception. A device
+// or FIFO is written to directly.
 VORNA_PLATFORM_API void writePdf(const TTextDocument& doc, const QString& path);
 
 // Prints every page on the named printer (the system's default when the name
