@@ -81,8 +81,10 @@ int runMirror(const QStringList& args)
         "Prints the invoice mirror of the chosen invoices in one customer's layout\n"
         "(quemora, vessopalta, tenio, darnwick, solmera), each invoice on a fresh page, in\n"
         "ascending invoice number. Without an output option the pages go to a\n"
-        "printer chosen in the print dialog. With --pdf, --text or --escp nobody is\n"
-        "asked: the host accepts the print dialog itself and writes the file."));
+        "printer chosen in the print dialog (needs a display). With --pdf, --text or\n"
+        "--escp nobody is asked: the host accepts the print dialog itself and writes\n"
+        "the file, whole or not at all (a failed write leaves the previous file and\n"
+        "ends with status 1). A printer device or FIFO is written to, never replaced."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("layout"), QStringLiteral("quemora, vessopalta, tenio, darnwick or solmera"));
     p.addOption({QStringLiteral("invoices"), QStringLiteral("Invoice numbers (NOTA_SAIDA), comma separated."),
@@ -145,9 +147,22 @@ int runMirror(const QStringList& args)
     if (!pluginOptions(p, o, err))
         return 2;
 
+    for (const char* o : {"preview-png", "pdf", "text", "escp"}) {
+        // An empty name would leave the pages to the print dialog.
+        if (p.isSet(QLatin1String(o)) && p.value(QLatin1String(o)).isEmpty()) {
+            err << "vorna-host mirror: --" << o << " needs a file name\n";
+            return 2;
+        }
+    }
     const bool preview = p.isSet(QStringLiteral("preview")) || p.isSet(QStringLiteral("preview-png"));
     if (p.isSet(QStringLiteral("preview")) && !HasDisplay()) {
         err << "vorna-host mirror: --preview needs a display; use --preview-png FILE on this machine\n";
+        return 2;
+    }
+    if (outputs == 0 && !HasDisplay()) {
+        // Nobody could answer the print dialog.
+        err << "vorna-host mirror: printing needs a display for the print dialog; on this machine write the "
+               "pages with --pdf, --text or --escp FILE\n";
         return 2;
     }
     // The library uses the host's application object when there is one; the

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTextStream>
 #include <QTimer>
@@ -58,8 +59,9 @@ private:
 // inside the window's own event loop, for the first window of its name.
 class WindowDriver : public QObject {
 public:
-    void on(const QString& objectName, std::function<void(QWidget*)> handler) {
-        handlers_.append({objectName, std::move(handler), false});
+    // `required`: the window must come up for the run to count as done.
+    void on(const QString& objectName, std::function<void(QWidget*)> handler, bool required = true) {
+        handlers_.append({objectName, std::move(handler), false, required});
     }
     void start() {
         connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
@@ -67,7 +69,7 @@ public:
     }
     bool allDone() const {
         for (const auto& h : handlers_)
-            if (!h.done)
+            if (h.required && !h.done)
                 return false;
         return true;
     }
@@ -77,6 +79,7 @@ private:
         QString name;
         std::function<void(QWidget*)> run;
         bool done;
+        bool required;
     };
     void poll() {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -210,6 +213,7 @@ int runPriceReport(const QStringList& args) {
 
         WindowDriver driver;
         bool filled = false;
+        bool failed = false;
         if (output != Output::Window) {
             driver.on(QStringLiteral("F_RTabelaPrecoMultiplas"), [&](QWidget* w) {
                 try {
@@ -242,6 +246,15 @@ int runPriceReport(const QStringList& args) {
                     w->close();
                 });
             }
+            // An error (an output that cannot be written) opens the library's
+            // error window, which nobody here could close: its text goes to
+            // the error stream and the run fails.
+            driver.on(QStringLiteral("F_Erro"), [&](QWidget* w) {
+                failed = true;
+                if (auto* text = w->findChild<QPlainTextEdit*>(QStringLiteral("Memo1")))
+                    err << "vorna-host price-report: " << text->toPlainText() << "\n";
+                w->close();
+            }, false);
             if (output == Output::Xlsx) {
                 driver.on(QStringLiteral("F_RelatorioExportar"), [&](QWidget* w) {
                     child<QComboBox>(w, QStringLiteral("cxComboFormaExportar"))->setCurrentIndex(0);
@@ -273,6 +286,8 @@ int runPriceReport(const QStringList& args) {
         }
         if (output == Output::Window)
             return 0;
+        if (failed)
+            return 1;
         if (!filled || !driver.allDone())
             throw Exception(QStringLiteral("the report window did not come up as expected"));
         for (const MessageRequest& m : dialogs.messages())

@@ -3,15 +3,21 @@
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_seed.h"
 #include "host/database/native_statement.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
+#include "platform/db/drivers/sqlite/sqlite_connection.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QRandomGenerator>
 #include <QStandardPaths>
+#include <limits>
+#include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 // Resources of a static library are registered by hand: nothing else would
 // pull their object file into the program.
@@ -56,13 +62,80 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-void removeSchemaFiles(const QString& folder)
+// What SQLite keeps beside a database file while it writes it.
+void removeSidecarFiles(const QString& file)
 {
-    for (const QString& schema : demoSchemas()) {
-        const QString file = demoSchemaFile(folder, schema);
-        for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-            QFile::remove(file + QLatin1String(suffix));
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Every schema file of one creation carries the same build mark in its
+// header (SQLite's user version), written as the very last step of the
+// build: a file whose build never finished carries none, and files of two
+// different creations carry different marks.
+int newBuildMark()
+{
+    return static_cast<int>(QRandomGenerator::system()->bounded(1, std::numeric_limits<int>::max()));
+}
+
+// The build mark of a schema file; 0 for a file that is not there, is no
+// database, or was never finished.
+int buildMarkOf(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return 0;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    int mark = 0;
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        try {
+            TNativeStatement st(db, QStringLiteral("PRAGMA user_version"));
+            if (st.step())
+                mark = st.value(0).toInt();
+        } catch (const Exception&) {
+            mark = 0;  // not a database at all
+        }
     }
+    sqlite3_close(db);
+    return mark;
+}
+
+// The schema files whose marks are not those of one finished creation: the
+// unmarked ones, and the ones whose mark differs from the mark most of them
+// carry. Empty when they all belong together.
+QStringList strayFiles(const QList<std::pair<QString, int>>& marks)
+{
+    QMap<int, int> count;
+    for (const auto& [file, mark] : marks)
+        if (mark != 0)
+            ++count[mark];
+    int common = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (common == 0 || it.value() > count.value(common))
+            common = it.key();
+    QStringList stray;
+    for (const auto& [file, mark] : marks)
+        if (mark == 0 || mark != common)
+            stray << file;
+    return stray;
+}
+
+// The schema files of the folder that are missing or stray.
+QStringList strayFilesIn(const QString& folder)
+{
+    QList<std::pair<QString, int>> marks;
+    for (const QString& schema : demoSchemas())
+        marks.append({schema + QStringLiteral(".db"), buildMarkOf(demoSchemaFile(folder, schema))});
+    return strayFiles(marks);
+}
+
+Exception incompleteDatabase(const QString& folder, const QStringList& files)
+{
+    return Exception(QStringLiteral("O banco de demonstração em %1 não está inteiro (%2): sua criação foi "
+                                    "interrompida, ou os arquivos vêm de criações diferentes ou de uma versão "
+                                    "anterior. Recrie-o com \"vorna-host init --force\".")
+                         .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()), files.join(u", ")));
 }
 
 QString sqlLiteral(const QString& text)
@@ -72,30 +145,36 @@ QString sqlLiteral(const QString& text)
     return u'\'' + quoted + u'\'';
 }
 
-void buildDatabase(const QString& folder, const QString& rolePassword, int catalogueProducts)
+// Builds the schema files at the given paths (one per schema, in the order
+// of demoSchemas()) and marks them as one finished creation.
+void buildDatabase(const QStringList& files, const QString& rolePassword, int catalogueProducts)
 {
-    for (const QString& schema : demoSchemas()) {
-        TRawDatabase db(demoSchemaFile(folder, schema));
-        // A file that is still being built needs no syncing: a failure
-        // removes it anyway.
+    const QStringList& schemas = demoSchemas();
+    for (qsizetype i = 0; i < schemas.size(); ++i) {
+        TRawDatabase db(files.at(i));
+        // A file that is still being built needs no syncing: it is synced
+        // once whole, before it takes the schema file's place.
         execNativeScript(db.get(), QStringLiteral("PRAGMA synchronous = OFF; BEGIN"));
         execNativeScript(db.get(), readResource(QStringLiteral(":/vorna-demo/sql/")
-                                                + schema.toLower() + QStringLiteral(".sql")));
+                                                + schemas.at(i).toLower() + QStringLiteral(".sql")));
         execNativeScript(db.get(), QStringLiteral("COMMIT"));
     }
     // One connection with every schema attached under its name, as the
     // driver will see them, and the whole seed in one transaction.
     TRawDatabase db(QStringLiteral(":memory:"));
-    for (const QString& schema : demoSchemas()) {
+    for (qsizetype i = 0; i < schemas.size(); ++i) {
         execNativeScript(db.get(), QStringLiteral("ATTACH DATABASE %1 AS %2")
-                                       .arg(sqlLiteral(demoSchemaFile(folder, schema)), schema));
+                                       .arg(sqlLiteral(files.at(i)), schemas.at(i)));
         execNativeScript(db.get(), QStringLiteral("PRAGMA %1.journal_mode = MEMORY; "
-                                                  "PRAGMA %1.synchronous = OFF").arg(schema));
+                                                  "PRAGMA %1.synchronous = OFF").arg(schemas.at(i)));
     }
     execNativeScript(db.get(), QStringLiteral("BEGIN"));
     seedDemoDatabase(db.get(), rolePassword);
     seedCatalogue(db.get(), catalogueProducts);
     execNativeScript(db.get(), QStringLiteral("COMMIT"));
+    const int mark = newBuildMark();
+    for (const QString& schema : schemas)
+        execNativeScript(db.get(), QStringLiteral("PRAGMA %1.user_version = %2").arg(schema).arg(mark));
 }
 
 } // namespace
@@ -130,28 +209,72 @@ void createDemoDatabase(const QString& folder, const QString& rolePassword, bool
         if (QFileInfo::exists(demoSchemaFile(folder, schema)))
             existing << schema + QStringLiteral(".db");
     }
-    if (!existing.isEmpty()) {
-        if (!overwrite)
-            throw Exception(QStringLiteral("Já existe um banco de demonstração em %1 (%2); "
-                                           "nada foi alterado.")
-                                .arg(QDir::toNativeSeparators(folder), existing.join(u", ")));
-        removeSchemaFiles(folder);
+    if (!existing.isEmpty() && !overwrite) {
+        if (const QStringList stray = strayFilesIn(folder); !stray.isEmpty())
+            throw incompleteDatabase(folder, stray);
+        throw Exception(QStringLiteral("Já existe um banco de demonstração em %1 (%2); "
+                                       "nada foi alterado.")
+                            .arg(QDir::toNativeSeparators(folder), existing.join(u", ")));
+    }
+    // The new files are built beside the schema files under temporary names
+    // and take their places only once every one of them is whole: a failure
+    // (a full disk) or a kill on the way leaves the database that was there,
+    // or none.
+    std::vector<std::unique_ptr<TAtomicFile>> files;
+    QStringList buildPaths;
+    for (const QString& schema : demoSchemas()) {
+        files.push_back(std::make_unique<TAtomicFile>(demoSchemaFile(folder, schema)));
+        buildPaths << files.back()->WritePath();
     }
     try {
-        buildDatabase(folder, rolePassword, catalogueProducts);
+        buildDatabase(buildPaths, rolePassword, catalogueProducts);
+    } catch (const Exception& e) {
+        for (const QString& path : buildPaths)
+            removeSidecarFiles(path);
+        throw Exception(QStringLiteral("Não foi possível criar o banco de demonstração em %1: %2. %3")
+                            .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()), e.message(),
+                                 existing.isEmpty() ? QStringLiteral("Nenhum arquivo foi criado.")
+                                                    : QStringLiteral("O banco que havia ficou como estava.")));
     } catch (...) {
-        removeSchemaFiles(folder);
+        for (const QString& path : buildPaths)
+            removeSidecarFiles(path);
         throw;
+    }
+    for (const auto& file : files) {
+        // An old file's journal must not be played back into the new one.
+        removeSidecarFiles(file->Target());
+        file->Commit();
     }
 }
 
 bool demoDatabaseExists(const QString& folder)
 {
-    for (const QString& schema : demoSchemas()) {
-        if (!QFileInfo(demoSchemaFile(folder, schema)).isFile())
-            return false;
+    return strayFilesIn(folder).isEmpty();
+}
+
+void requireCompleteDemoDatabase(TSqliteConnection& connection)
+{
+    // The demo schemas this connection attached, with their files.
+    QMap<QString, QString> attached;
+    {
+        TNativeStatement list(connection.native(), QStringLiteral("PRAGMA database_list"));
+        while (list.step())
+            attached.insert(list.value(1).toString().toUpper(), list.value(2).toString());
     }
-    return true;
+    QList<std::pair<QString, int>> marks;
+    QString folder;
+    for (const QString& schema : demoSchemas()) {
+        if (!attached.contains(schema))
+            continue;
+        TNativeStatement version(connection.native(), QStringLiteral("PRAGMA \"%1\".user_version").arg(schema));
+        marks.append({schema + QStringLiteral(".db"), version.step() ? version.value(0).toInt() : 0});
+        folder = QFileInfo(attached.value(schema)).absolutePath();
+    }
+    if (marks.isEmpty())
+        return;  // not the demo database
+    const QStringList stray = strayFiles(marks);
+    if (!stray.isEmpty())
+        throw incompleteDatabase(folder, stray);
 }
 
 QString defaultDemoFolder()

@@ -23,16 +23,25 @@ QString demoSchemaFile(const QString& folder, const QString& schema);
 // Creates the folder (if needed) and the six schema files with their schema
 // and seed. The role password protects the role VORNA_USER (only a salted
 // hash is stored). Refuses with vorna::Exception when any schema file
-// already exists and `overwrite` is false; with `overwrite` it replaces the
-// schema files and touches nothing else in the folder. An empty password is
-// refused. On failure the files it created are removed again.
+// already exists and `overwrite` is false (naming "vorna-host init --force"
+// when they are no whole database); with `overwrite` it replaces the schema
+// files and touches nothing else in the folder. An empty password is
+// refused. The files are built under temporary names beside the schema files
+// and put in their places only once all of them are whole, so a failure or
+// a kill on the way leaves the database that was there, or none.
 // `catalogueProducts` adds that many products of the large catalogue
 // (demo_catalogue.h) after the demo's own rows, in the same transaction.
 void createDemoDatabase(const QString& folder, const QString& rolePassword, bool overwrite,
                         int catalogueProducts = 0);
 
-// True when every schema file exists in the folder.
+// True when every schema file exists in the folder and all of them come
+// from one finished creation.
 bool demoDatabaseExists(const QString& folder);
+// Throws vorna::Exception, naming "vorna-host init --force", when the demo
+// schemas a connection attached do not come from one finished creation (a
+// creation that was interrupted, files of two creations mixed); a
+// connection without demo schemas passes.
+void requireCompleteDemoDatabase(vorna::TSqliteConnection& connection);
 
 // Where the host keeps the demo database unless told otherwise: the
 // application's local data folder, or ~/.local/share/vorna-demo.

@@ -342,8 +342,11 @@ void installServerRoutines(TSqliteConnection& c)
 int installServerRoutinesHook(TSession& session)
 {
     return session.addConnectionHook([](TConnection& connection) {
-        if (auto* sqlite = dynamic_cast<TSqliteConnection*>(&connection))
+        if (auto* sqlite = dynamic_cast<TSqliteConnection*>(&connection)) {
+            // A half-built database is no database to work on.
+            requireCompleteDemoDatabase(*sqlite);
             installServerRoutines(*sqlite);
+        }
     });
 }
 

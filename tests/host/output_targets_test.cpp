@@ -1,0 +1,405 @@
+// What vorna-host writes, where it writes it: files appear whole or not at
+// all (a full disk or a kill leaves the previous file and, for the former, a
+// nonzero exit), printer devices and FIFOs are written to and never
+// replaced, an output nobody could answer for is refused at once, and the
+// demo database is replaced only by a whole new one. Run as a user runs it:
+// the built program in a process of its own; full disks are real ones (a
+// small tmpfs in a private mount namespace), kills are real ones (the file
+// size limit's signal).
+
+#include "tests/support/demo_fixture.h"
+#include "tests/support/fifo_reader.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Every invoice of company 1: big enough outputs (a PDF of about 50 kB, a
+// text dump of about 40 kB, an ESC/P stream of about 25 kB).
+const QString kInvoices = QStringLiteral("1001,1002,1003,1004,1005,1006,1007,1008,1009,1010,1011,1012");
+
+struct Result {
+    int code = -1;
+    bool crashed = false;  // ended by a signal
+    QString out;
+    QString err;
+};
+
+// How a run is confined.
+struct Confinement {
+    qint64 fileSizeLimit = 0;     // RLIMIT_FSIZE in bytes; 0: none
+    bool killedAtLimit = true;    // SIGXFSZ as it comes (the process dies) or ignored (the write fails)
+    bool readOnlyDev = false;     // /dev read-only (a mount namespace of its own): devices are
+                                  // written to, but not even a faulty build could replace one
+    QString smallDisk;            // a folder that becomes an 8 kB filesystem of its own
+    QString smallDiskBefore;      // what is put on it first
+    QString smallDiskAfter;       // where what is on it at the end is copied
+};
+
+bool namespacesAvailable() {
+    static const bool available = [] {
+        QProcess p;
+        p.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                            QStringLiteral("--mount"), QStringLiteral("true")});
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }();
+    return available;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+bool isFifo(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+bool isCharacterDevice(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Every entry of a folder, hidden ones included.
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class OutputTargetsTest : public testing::Test {
+protected:
+    // Runs vorna-host on the test's copy of the demo database, with its own
+    // configuration and no display. A run that does not end in time is a
+    // failure (and is ended), never a hang of the test.
+    Result host(QStringList args, const Confinement& how = {}, int waitMs = 120000) {
+        args << QStringLiteral("--db") << demo.folder();
+        return run(QStringLiteral(VORNA_HOST_PROGRAM), args, how, waitMs);
+    }
+
+    Result run(const QString& program, const QStringList& args, const Confinement& how, int waitMs) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), vorna::test::DemoDatabase::rolePassword());
+        env.insert(QStringLiteral("VORNA_CONFIG"), out.filePath(QStringLiteral("vorna.ini")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("TMPDIR"), out.path());
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (how.fileSizeLimit > 0) {
+            const rlim_t limit = static_cast<rlim_t>(how.fileSizeLimit);
+            const bool killed = how.killedAtLimit;
+            p.setChildProcessModifier([limit, killed] {
+                const rlimit size{limit, limit};
+                ::setrlimit(RLIMIT_FSIZE, &size);
+                const rlimit noCore{0, 0};
+                ::setrlimit(RLIMIT_CORE, &noCore);
+                ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            });
+        }
+        QString command = program;
+        QStringList arguments = args;
+        if (!how.smallDisk.isEmpty()) {
+            env.insert(QStringLiteral("VORNA_SMALL_DISK"), how.smallDisk);
+            env.insert(QStringLiteral("VORNA_SMALL_DISK_BEFORE"), how.smallDiskBefore);
+            env.insert(QStringLiteral("VORNA_SMALL_DISK_AFTER"), how.smallDiskAfter);
+            command = QStringLiteral("unshare");
+            arguments = QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                    QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("mount -t tmpfs -o size=8k vorna-full \"$VORNA_SMALL_DISK\" || exit 97\n"
+                                                   "cp -a \"$VORNA_SMALL_DISK_BEFORE/.\" \"$VORNA_SMALL_DISK/\" || exit 98\n"
+                                                   "\"$@\"; rc=$?\n"
+                                                   "cp -a \"$VORNA_SMALL_DISK/.\" \"$VORNA_SMALL_DISK_AFTER/\" || exit 99\n"
+                                                   "exit $rc"),
+                                    QStringLiteral("sh"), program} +
+                        args;
+        } else if (how.readOnlyDev) {
+            command = QStringLiteral("unshare");
+            arguments = QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                    QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                    QStringLiteral("mount --rbind /dev /dev && mount -o remount,bind,ro /dev || exit 97\n"
+                                                   "exec \"$@\""),
+                                    QStringLiteral("sh"), program} +
+                        args;
+        }
+        p.setProcessEnvironment(env);
+        p.start(command, arguments);
+        if (!p.waitForFinished(waitMs)) {
+            ADD_FAILURE() << "vorna-host did not finish: " << args.join(u' ').toStdString();
+            p.kill();
+            p.waitForFinished();
+        }
+        return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString file(const QString& name) const { return out.filePath(name); }
+
+    QMap<QString, QByteArray> databaseFiles() const {
+        QMap<QString, QByteArray> hashes;
+        for (const QString& name : QDir(demo.folder()).entryList({QStringLiteral("*.db")}, QDir::Files))
+            hashes.insert(name, QCryptographicHash::hash(readAll(QDir(demo.folder()).filePath(name)),
+                                                         QCryptographicHash::Sha256));
+        return hashes;
+    }
+
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+};
+
+struct OutputKind {
+    const char* option;
+    const char* name;  // of the target file
+};
+
+const OutputKind kKinds[] = {{"--pdf", "espelho.pdf"}, {"--text", "espelho.txt"}, {"--escp", "espelho.prn"}};
+
+} // namespace
+
+// A write that fails halfway is an error: the previous file stays as it was,
+// nothing is left beside it, the exit status says so.
+TEST_F(OutputTargetsTest, AFailedWriteLeavesThePreviousFileAndEndsInAnError) {
+    if (!namespacesAvailable())
+        GTEST_SKIP() << "this machine gives no user and mount namespaces, so no small disk of our own";
+    const QByteArray previous = "the previous output\n";
+    struct Case {
+        QStringList args;
+        const char* target;
+    };
+    QList<Case> cases;
+    for (const OutputKind& kind : kKinds)
+        cases.append({{"mirror", "quemora", "--invoices", kInvoices, kind.option}, kind.name});
+    // The report engine's PDF, through the export and through a print dialog
+    // that chose to print into a file.
+    cases.append({{"export", "--force", "--title", "Produtos", "--pdf"}, "produtos.pdf"});
+    cases.append({{"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--pdf"}, "tabelas.pdf"});
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const QString disk = file(QStringLiteral("disk%1").arg(++n));
+        const QString before = file(QStringLiteral("before%1").arg(n));
+        const QString after = file(QStringLiteral("after%1").arg(n));
+        for (const QString& folder : {disk, before, after})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        writeAll(QDir(before).filePath(QLatin1String(c.target)), previous);
+        QStringList args = c.args;
+        args << QDir(disk).filePath(QLatin1String(c.target));
+        if (args.first() == QLatin1String("export"))
+            args << QStringLiteral("select codigo_produto, descricao from vorna_ven.produto order by 1");
+        Confinement how;
+        how.smallDisk = disk;
+        how.smallDiskBefore = before;
+        how.smallDiskAfter = after;
+        const Result r = host(args, how);
+        ASSERT_LT(r.code, 97) << "the small disk could not be set up: " << r.err.toStdString();
+        EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("written to"))) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write")) ||
+                    r.err.contains(QStringLiteral("Não foi possível gravar")))
+            << r.err.toStdString();
+        EXPECT_EQ(readAll(QDir(after).filePath(QLatin1String(c.target))), previous);
+        EXPECT_EQ(entries(after), QStringList{QLatin1String(c.target)});
+    }
+}
+
+// A process killed while it writes leaves the previous file, not a piece of
+// the new one.
+TEST_F(OutputTargetsTest, AProcessKilledWhileWritingLeavesThePreviousFile) {
+    // Above what a run writes into the database, below the outputs.
+    constexpr qint64 kLimit = 36 * 1024;
+    const QByteArray previous = "the previous output\n";
+    for (const OutputKind& kind : {kKinds[0], kKinds[1]}) {
+        SCOPED_TRACE(kind.option);
+        const QString folder = file(QStringLiteral("killed%1").arg(QLatin1String(kind.option).mid(2)));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString target = QDir(folder).filePath(QLatin1String(kind.name));
+        writeAll(target, previous);
+        Confinement how;
+        how.fileSizeLimit = kLimit;
+        const Result r = host({"mirror", "quemora", "--invoices", kInvoices, kind.option, target}, how);
+        ASSERT_TRUE(r.crashed) << "the output stayed under the limit: " << r.out.toStdString() << r.err.toStdString();
+        // It was killed writing the output: a file beside it reached the limit.
+        bool reachedLimit = false;
+        for (const QString& name : entries(folder))
+            reachedLimit = reachedLimit || QFileInfo(QDir(folder).filePath(name)).size() == kLimit;
+        EXPECT_TRUE(reachedLimit) << entries(folder).join(u' ').toStdString();
+        EXPECT_EQ(readAll(target), previous);
+    }
+}
+
+// A printer device or a FIFO is written to: the bytes reach whoever reads it,
+// the node stays what it was, a device that takes nothing is an error.
+TEST_F(OutputTargetsTest, DevicesAndFifosAreWrittenToNeverReplaced) {
+    for (const OutputKind& kind : kKinds) {
+        SCOPED_TRACE(kind.option);
+        const QString reference = file(QStringLiteral("reference-") + QLatin1String(kind.name));
+        const Result ref = host({"mirror", "quemora", "--invoices", kInvoices, kind.option, reference});
+        ASSERT_EQ(ref.code, 0) << ref.err.toStdString();
+
+        const QString fifo = file(QStringLiteral("fifo-") + QLatin1String(kind.name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        vorna::test::FifoReader reader(fifo);
+        ASSERT_TRUE(reader.opened());
+        const Result r = host({"mirror", "quemora", "--invoices", kInvoices, kind.option, fifo});
+        const QByteArray received = reader.finish();
+        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_TRUE(isFifo(fifo)) << "the FIFO was replaced";
+        if (QLatin1String(kind.option) == QLatin1String("--pdf")) {
+            // Only the creation date tells two runs apart; pdftotext reads both.
+            const QString got = file(QStringLiteral("received.pdf"));
+            writeAll(got, received);
+            EXPECT_TRUE(received.startsWith("%PDF-")) << received.left(40).toStdString();
+            EXPECT_EQ(pdfText(got), pdfText(reference));
+        } else {
+            EXPECT_EQ(received, readAll(reference));
+        }
+
+        // A device that takes nothing: a clear error, and the device is left
+        // in place. /dev is made read-only for the run where this machine
+        // allows it, so that not even a faulty build could replace /dev/full.
+        Confinement how;
+        how.readOnlyDev = namespacesAvailable();
+        if (!how.readOnlyDev && ::access("/dev", W_OK) == 0)
+            GTEST_SKIP() << "/dev is writable here and no mount namespace can keep it safe";
+        const Result full = host({"mirror", "quemora", "--invoices", kInvoices, kind.option, "/dev/full"}, how);
+        ASSERT_NE(full.code, 97) << "/dev could not be made read-only: " << full.err.toStdString();
+        EXPECT_EQ(full.code, 1) << full.out.toStdString();
+        EXPECT_FALSE(full.out.contains(QStringLiteral("written to"))) << full.out.toStdString();
+        EXPECT_TRUE(full.err.contains(QStringLiteral("/dev/full"))) << full.err.toStdString();
+        EXPECT_TRUE(isCharacterDevice(QStringLiteral("/dev/full")));
+    }
+}
+
+// A folder that is not there: an error naming the file, nothing created.
+TEST_F(OutputTargetsTest, AFolderThatIsNotThereIsAnError) {
+    const QString missing = file(QStringLiteral("gone/away"));
+    for (const OutputKind& kind : kKinds) {
+        SCOPED_TRACE(kind.option);
+        const Result r = host({"mirror", "quemora", "--invoices", "1001", kind.option,
+                               QDir(missing).filePath(QLatin1String(kind.name))});
+        EXPECT_EQ(r.code, 1) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(missing)) << r.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("gone"))));
+    }
+}
+
+// Without a display nobody answers a dialog: an output that would leave the
+// pages to the print dialog, or a window to nobody, is refused at once.
+TEST_F(OutputTargetsTest, WhatWouldWaitForADialogIsRefusedAtOnce) {
+    const struct {
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {{"mirror", "quemora", "--invoices", "1001", "--pdf", ""}, "--pdf needs a file name"},
+        {{"mirror", "quemora", "--invoices", "1001", "--text", ""}, "--text needs a file name"},
+        {{"mirror", "quemora", "--invoices", "1001", "--escp", ""}, "--escp needs a file name"},
+        {{"mirror", "quemora", "--invoices", "1001", "--preview-png", ""}, "--preview-png needs a file name"},
+        {{"mirror", "quemora", "--invoices", "1001"}, "--pdf, --text or --escp FILE"},
+        {{"export", "--pdf", "", "select 1 from dual"}, "the output file name is empty"},
+        {{"price-report", "--pdf", ""}, "the output file name is empty"},
+        {{"price-report", "--xlsx", ""}, "the output file name is empty"},
+        {{"price-report", "--preview-png", ""}, "the output file name is empty"},
+        {{"price-report", "--tables", "1"}, "needs a display"},
+        {{"post", "--invoice", "1003", "--preview-png", ""}, "--preview-png needs a file name"},
+        {{"post", "--invoice", "1003"}, "needs a display"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const Result r = host(c.args, {}, 60000);
+        EXPECT_EQ(r.code, 2) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
+    }
+}
+
+// `init --force` that cannot finish (a full disk, a kill) leaves the database
+// that was there, and the next command works on it.
+TEST_F(OutputTargetsTest, AnInitThatCannotFinishLeavesTheOldDatabase) {
+    const QString count = QStringLiteral("select count(*) from vorna_ven.nota_saida");
+    const Result first = host({"sql", count});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const QMap<QString, QByteArray> before = databaseFiles();
+    ASSERT_EQ(before.size(), 6);
+    const struct {
+        const char* what;
+        bool killed;
+    } cases[] = {{"the disk is full", false}, {"the process is killed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Confinement how;
+        how.fileSizeLimit = 64 * 1024;  // the new schema files grow past it
+        how.killedAtLimit = c.killed;
+        const QStringList leftBefore = entries(demo.folder());
+        const Result r = host({"init", "--force"}, how);
+        if (c.killed) {
+            EXPECT_TRUE(r.crashed) << r.out.toStdString() << r.err.toStdString();
+        } else {
+            EXPECT_FALSE(r.crashed);
+            EXPECT_EQ(r.code, 1) << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("O banco que havia ficou como estava"))) << r.err.toStdString();
+            // A failure tidies up after itself.
+            EXPECT_EQ(entries(demo.folder()), leftBefore);
+        }
+        EXPECT_EQ(databaseFiles(), before);
+        const Result after = host({"sql", count});
+        EXPECT_EQ(after.code, 0) << after.err.toStdString();
+        EXPECT_EQ(after.out, first.out);
+    }
+}
+
+// A database that is not whole is refused by every command, naming the way
+// out; `init --force` replaces it.
+TEST_F(OutputTargetsTest, AHalfBuiltDatabaseIsRefusedUntilItIsBuiltAgain) {
+    QTemporaryDir other;
+    const Result made = run(QStringLiteral(VORNA_HOST_PROGRAM), {"init", "--db", other.path()}, {}, 120000);
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    const QString schemaFile = QDir(demo.folder()).filePath(QStringLiteral("VORNA_RH.db"));
+    const struct {
+        const char* what;
+        QByteArray contents;
+    } cases[] = {
+        {"a schema file created but never built", QByteArray()},
+        {"a schema file of another creation", readAll(QDir(other.path()).filePath(QStringLiteral("VORNA_RH.db")))},
+        {"a schema file that is no database", QByteArray(4096, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeAll(schemaFile, c.contents);
+        for (const QStringList& args : {QStringList{"sql", "select 1 from dual"},
+                                        QStringList{"mirror", "quemora", "--invoices", "1001", "--text", file("x.txt")},
+                                        QStringList{"init"}}) {
+            const Result r = host(args);
+            EXPECT_EQ(r.code, 1) << args.join(u' ').toStdString() << "\n" << r.out.toStdString();
+            EXPECT_TRUE(r.err.contains(QStringLiteral("vorna-host init --force")))
+                << args.join(u' ').toStdString() << "\n" << r.err.toStdString();
+        }
+        const Result rebuilt = host({"init", "--force"});
+        EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.toStdString();
+        const Result works = host({"sql", "select 1 from dual"});
+        EXPECT_EQ(works.code, 0) << works.err.toStdString();
+    }
+}
