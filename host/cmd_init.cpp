@@ -18,7 +18,10 @@ int runInit(const QStringList& args) {
     p.setApplicationDescription(QStringLiteral(
         "Creates the embedded demo database (six schema files with their seed data)\n"
         "in a folder. Refuses to replace an existing database unless --force is given;\n"
-        "nothing else in the folder is touched. Other commands create it on first use.\n"
+        "nothing else in the folder is touched. The new files are built beside the old\n"
+        "ones and take their places only once whole: a creation that fails (a full\n"
+        "disk) or is killed leaves the database that was there. Other commands create\n"
+        "it on first use, and refuse a database whose creation never finished.\n"
         "\n"
         "--products N adds a large catalogue on top of the demo data, to see the price\n"
         "tables report at scale: N products of company 1, each priced in most of the\n"
