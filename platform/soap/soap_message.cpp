@@ -158,12 +158,18 @@ bool ReadResponse(const QByteArray& xml, const InterfaceInfo& iface, const QStri
     if (std::strcmp(detail::localName(payload.name()), expected.constData()) != 0)
         throw ESoapError(QStringLiteral("Expected %1, received %2")
                              .arg(QString::fromUtf8(expected), QString::fromUtf8(detail::localName(payload.name()))));
+    // The response element, and in document style the result element, are
+    // qualified in the service's namespace.
+    const QByteArray serviceNs = iface.ns.toUtf8();
+    if (const char* ns = detail::elementNamespace(payload); serviceNs != ns)
+        throw ESoapError(QStringLiteral("Expected %1 in namespace %2, received it in namespace \"%3\"")
+                             .arg(QString::fromUtf8(expected), iface.ns, QString::fromUtf8(ns)));
     pugi::xml_node part;
     if (iface.isDocument()) {
         const QByteArray resultName =
             (op.result.name.isEmpty() ? op.name + QStringLiteral("Result") : op.result.name).toUtf8();
         for (pugi::xml_node c = payload.first_child(); c && !part; c = c.next_sibling())
-            if (c.type() == pugi::node_element && std::strcmp(detail::localName(c.name()), resultName.constData()) == 0)
+            if (detail::isElement(c, serviceNs.constData(), resultName.constData()))
                 part = c;
     } else {
         // The result part's name is not fixed: take the single child.

@@ -1,5 +1,6 @@
 #include "platform/soap/xml_reader_impl.h"
 
+#include "platform/soap/xml_reader_input.h"
 #include "platform/soap/remotable.h"
 #include "platform/soap/soap_array.h"
 #include "platform/soap/soap_error.h"
@@ -12,9 +13,8 @@ namespace vorna::soap::detail {
 
 namespace {
 
-std::string_view trimmed(const char* s)
+std::string_view trimmed(std::string_view v)
 {
-    std::string_view v(s);
     const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!v.empty() && ws(v.front()))
         v.remove_prefix(1);
@@ -34,13 +34,23 @@ QString shown(std::string_view v)
                          .arg(QLatin1StringView(typeName), shown(text), QString::fromUtf8(localName(n.name()))));
 }
 
-template <class T>
-T parseInteger(const char* s, const char* typeName, pugi::xml_node n)
+// The text after an optional plus sign; empty when another sign follows it,
+// which no number's lexical form allows, so that the caller refuses it.
+std::string_view afterPlus(std::string_view v)
 {
-    std::string_view v = trimmed(s);
-    std::string_view digits = v;
-    if (!digits.empty() && digits.front() == '+')
-        digits.remove_prefix(1);
+    if (!v.empty() && v.front() == '+') {
+        v.remove_prefix(1);
+        if (!v.empty() && (v.front() == '-' || v.front() == '+'))
+            return {};
+    }
+    return v;
+}
+
+template <class T>
+T parseInteger(std::string_view s, const char* typeName, pugi::xml_node n)
+{
+    const std::string_view v = trimmed(s);
+    const std::string_view digits = afterPlus(v);
     T out{};
     const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), out);
     if (digits.empty() || r.ec != std::errc() || r.ptr != digits.data() + digits.size())
@@ -48,18 +58,16 @@ T parseInteger(const char* s, const char* typeName, pugi::xml_node n)
     return out;
 }
 
-double parseDouble(const char* s, pugi::xml_node n)
+double parseDouble(std::string_view s, pugi::xml_node n)
 {
-    std::string_view v = trimmed(s);
+    const std::string_view v = trimmed(s);
     if (v == "INF" || v == "+INF")
         return std::numeric_limits<double>::infinity();
     if (v == "-INF")
         return -std::numeric_limits<double>::infinity();
     if (v == "NaN")
         return std::numeric_limits<double>::quiet_NaN();
-    std::string_view body = v;
-    if (!body.empty() && body.front() == '+')
-        body.remove_prefix(1);
+    const std::string_view body = afterPlus(v);
     double out = 0;
     const auto r = std::from_chars(body.data(), body.data() + body.size(), out);
     // from_chars also takes "inf" and "nan" spelled freely; the schema does not.
@@ -69,7 +77,7 @@ double parseDouble(const char* s, pugi::xml_node n)
     return out;
 }
 
-bool parseBool(const char* s, pugi::xml_node n)
+bool parseBool(std::string_view s, pugi::xml_node n)
 {
     const std::string_view v = trimmed(s);
     if (v == "true" || v == "1")
@@ -77,6 +85,20 @@ bool parseBool(const char* s, pugi::xml_node n)
     if (v == "false" || v == "0")
         return false;
     badValue(v, "boolean", n);
+}
+
+// Kinds whose value is an object, so that "no value" can be stored.
+bool holdsObject(Kind k)
+{
+    switch (k) {
+    case Kind::Record:
+    case Kind::List:
+    case Kind::DateTime:
+    case Kind::Decimal:
+    case Kind::AnyType:
+    case Kind::StreamBody: return true;
+    default: return false;
+    }
 }
 
 } // namespace
@@ -89,28 +111,52 @@ const char* localName(const char* qname)
 
 const char* namespaceOf(pugi::xml_node node, const char* prefix, size_t prefixLen)
 {
-    std::string attr = prefixLen ? "xmlns:" + std::string(prefix, prefixLen) : std::string("xmlns");
-    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent())
-        if (pugi::xml_attribute a = n.attribute(attr.c_str()))
-            return a.value();
-    if (prefixLen == 3 && std::strncmp(prefix, "xml", 3) == 0)
+    const std::string_view wanted(prefix, prefixLen);
+    for (pugi::xml_node n = node; n && n.type() == pugi::node_element; n = n.parent()) {
+        for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            if (std::strncmp(name, "xmlns", 5) != 0)
+                continue;
+            if (wanted.empty() ? name[5] == '\0' : name[5] == ':' && wanted == name + 6)
+                return a.value();
+        }
+    }
+    if (wanted == "xml")
         return "http://www.w3.org/XML/1998/namespace";
     return "";
+}
+
+const char* elementNamespace(pugi::xml_node n)
+{
+    const char* name = n.name();
+    const char* local = localName(name);
+    return namespaceOf(n, name, local == name ? 0 : size_t(local - name - 1));
+}
+
+bool isElement(pugi::xml_node n, const char* ns, const char* local)
+{
+    return n.type() == pugi::node_element && std::strcmp(localName(n.name()), local) == 0
+        && std::strcmp(elementNamespace(n), ns) == 0;
 }
 
 void Reader::parse(const QByteArray& xml)
 {
     if (xml.size() > limits_.maxBytes)
         throw ESoapError(QStringLiteral("Document too large: %1 bytes (limit %2)").arg(xml.size()).arg(limits_.maxBytes));
-    const unsigned options = pugi::parse_default | pugi::parse_doctype;
-    const pugi::xml_parse_result r = doc_.load_buffer(xml.constData(), size_t(xml.size()), options);
+    text_ = DecodeDocument(xml);
+    const std::string_view utf8(text_.constData(), size_t(text_.size()));
+    CheckNesting(utf8, limits_.maxDepth);
+    // References are expanded by CheckTree, which refuses those the parser
+    // would keep as text; whitespace-only text is kept, as a string may be
+    // nothing else; fragments are parsed so that what lies beside the root
+    // element can be refused rather than dropped.
+    const unsigned options = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata
+                           | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment;
+    const pugi::xml_parse_result r =
+        doc_.load_buffer_inplace(text_.data(), size_t(text_.size()), options, pugi::encoding_utf8);
     if (!r)
         throw ESoapError(QStringLiteral("Malformed XML at offset %1: %2").arg(r.offset).arg(QLatin1StringView(r.description())));
-    for (pugi::xml_node n = doc_.first_child(); n; n = n.next_sibling())
-        if (n.type() == pugi::node_doctype)
-            throw ESoapError(QStringLiteral("Document type declarations (DTD) are not accepted"));
-    if (!doc_.document_element())
-        throw ESoapError(QStringLiteral("Malformed XML: no root element"));
+    CheckTree(doc_, utf8);
 }
 
 void Reader::checkDepth(int depth, pugi::xml_node n) const
@@ -136,25 +182,40 @@ bool Reader::isNil(pugi::xml_node n) const
             continue;
         if (std::strcmp(namespaceOf(n, name, size_t(local - name - 1)), ns::kXsi) != 0)
             continue;
-        const std::string_view v = trimmed(a.value());
-        return v == "true" || v == "1";
+        return parseBool(a.value(), n);
     }
     return false;
 }
 
-QString Reader::textOf(pugi::xml_node n) const
+// A nil element stands for no value: content beside the mark would be lost.
+void Reader::checkNilContent(pugi::xml_node n) const
+{
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        const bool blank = c.type() == pugi::node_pcdata && trimmed(c.value()).empty();
+        if (!blank && (c.type() == pugi::node_element || c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
+            throw ESoapError(QStringLiteral("Element %1 is nil but has content").arg(QString::fromUtf8(localName(n.name()))));
+    }
+}
+
+std::string_view Reader::text(pugi::xml_node n) const
 {
     pugi::xml_node c = n.first_child();
     if (!c)
-        return QStringLiteral("");
+        return {};
     if (!c.next_sibling() && (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata))
-        return QString::fromUtf8(c.value());
+        return c.value();
     // Text split by comments or CDATA sections.
-    std::string all;
+    scratch_.clear();
     for (; c; c = c.next_sibling())
         if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata)
-            all += c.value();
-    return QString::fromStdString(all);
+            scratch_ += c.value();
+    return scratch_;
+}
+
+QString Reader::textOf(pugi::xml_node n) const
+{
+    const std::string_view t = text(n);
+    return t.empty() ? QStringLiteral("") : QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
 QVariant Reader::anyType(pugi::xml_node n) const
@@ -172,58 +233,55 @@ QVariant Reader::anyType(pugi::xml_node n) const
             break;
         }
     }
-    const QString text = textOf(n);
+    const std::string t(text(n));
     if (type == "int")
-        return parseInteger<qint32>(text.toUtf8().constData(), "int", n);
+        return parseInteger<qint32>(t, "int", n);
     if (type == "long")
-        return QVariant::fromValue(parseInteger<qint64>(text.toUtf8().constData(), "long", n));
+        return QVariant::fromValue(parseInteger<qint64>(t, "long", n));
     if (type == "double")
-        return parseDouble(text.toUtf8().constData(), n);
+        return parseDouble(t, n);
     if (type == "boolean")
-        return parseBool(text.toUtf8().constData(), n);
+        return parseBool(t, n);
+    const QString s = QString::fromStdString(t);
     if (type == "dateTime")
-        return TXSDateTime::fromXS(text)->AsDateTime();
+        return TXSDateTime::fromXS(s)->AsDateTime();
     if (type == "base64Binary") {
-        auto r = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        auto r = QByteArray::fromBase64Encoding(s.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!r)
-            badValue(text.toStdString(), "base64Binary", n);
+            badValue(t, "base64Binary", n);
         return *r;
     }
     // xs:string and any type this runtime does not model travel as text.
-    return text;
+    return s;
+}
+
+int Reader::enumOrdinal(pugi::xml_node n, const EnumInfo& e) const
+{
+    const std::string_view t = trimmed(text(n));
+    for (int i = 0; i < e.count; ++i)
+        if (t == e.members[i])
+            return i;
+    return -1;
 }
 
 bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
 {
     checkDepth(depth, n);
-    if (isNil(n)) {
-        switch (type.kind) {
-        case Kind::Record:
-        case Kind::List:
-        case Kind::DateTime:
-        case Kind::Decimal:
-        case Kind::AnyType:
-        case Kind::StreamBody: slot.obj.reset(); return true;
-        default: return false;  // simple values hold no nil state
-        }
-    }
     switch (type.kind) {
     case Kind::String: slot.s = textOf(n); return true;
-    case Kind::Int: slot.v.i = parseInteger<qint32>(n.child_value(), "int", n); return true;
-    case Kind::Long: slot.v.l = parseInteger<qint64>(n.child_value(), "long", n); return true;
-    case Kind::Double: slot.v.d = parseDouble(n.child_value(), n); return true;
-    case Kind::Boolean: slot.v.b = parseBool(n.child_value(), n); return true;
+    case Kind::Int: slot.v.i = parseInteger<qint32>(text(n), "int", n); return true;
+    case Kind::Long: slot.v.l = parseInteger<qint64>(text(n), "long", n); return true;
+    case Kind::Double: slot.v.d = parseDouble(text(n), n); return true;
+    case Kind::Boolean: slot.v.b = parseBool(text(n), n); return true;
     case Kind::Enum: {
         const EnumInfo& e = *type.enumType;
-        const std::string_view t = trimmed(n.child_value());
-        for (int i = 0; i < e.count; ++i) {
-            if (t == e.members[i]) {
-                slot.v.i = i;
-                return true;
-            }
+        const int ordinal = enumOrdinal(n, e);
+        if (ordinal >= 0) {
+            slot.v.i = ordinal;
+            return true;
         }
         warn(QStringLiteral("\"%1\" is not a member of enumeration %2; element %3 left unspecified")
-                 .arg(shown(t), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
+                 .arg(shown(trimmed(text(n))), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
         return false;
     }
     case Kind::DateTime: slot.obj = TXSDateTime::fromXS(textOf(n)); return true;
@@ -243,20 +301,43 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
         slot.obj = std::move(rec);
         return true;
     }
-    case Kind::List: {
-        const ListInfo& list = *type.listType;
-        std::unique_ptr<TArrayBase> items(list.create());
-        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element || std::strcmp(localName(c.name()), list.itemName) != 0)
-                continue;
-            Slot& item = items->appendSlot();
-            value(c, list.item, item, depth + 1);
-        }
-        slot.obj = std::move(items);
-        return true;
-    }
+    case Kind::List: listContent(n, *type.listType, slot, depth); return true;
     }
     return false;
+}
+
+// Items are kept exactly as received: an item that a list of its kind cannot
+// hold refuses the document rather than turning into some other value.
+void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int depth)
+{
+    std::unique_ptr<TArrayBase> items(list.create());
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        if (!isElement(c, list.ns, list.itemName))
+            continue;  // unknown element
+        Slot& item = items->appendSlot();
+        if (isNil(c)) {
+            if (!holdsObject(list.item.kind))
+                throw ESoapError(QStringLiteral("Item %1 of list %2 in element %3 is nil, but items of %2 cannot be nil")
+                                     .arg(items->size())
+                                     .arg(QString::fromUtf8(list.name), QString::fromUtf8(localName(n.name()))));
+            checkNilContent(c);
+            continue;  // an item without an object
+        }
+        if (list.item.kind == Kind::Enum) {
+            const int ordinal = enumOrdinal(c, *list.item.enumType);
+            if (ordinal < 0)
+                throw ESoapError(QStringLiteral("\"%1\" is not a member of enumeration %2 in element %3 (item %4 of "
+                                                "list %5)")
+                                     .arg(shown(trimmed(text(c))), QString::fromUtf8(list.item.enumType->name),
+                                          QString::fromUtf8(localName(c.name())))
+                                     .arg(items->size())
+                                     .arg(QString::fromUtf8(localName(n.name()))));
+            item.v.i = ordinal;
+            continue;
+        }
+        value(c, list.item, item, depth + 1);
+    }
+    slot.obj = std::move(items);
 }
 
 void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
@@ -275,11 +356,31 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
             if (std::strcmp(info.members[i].name, local) == 0)
                 found = i;
         }
-        if (found < 0)
+        // Members are qualified in the namespace of the record type that
+        // declares them; a namesake of another namespace is unknown.
+        if (found < 0 || std::strcmp(elementNamespace(c), info.ns) != 0)
             continue;  // unknown element
         cursor = found + 1;
+        const MemberInfo& m = info.members[found];
         Slot& s = obj.slot(found);
-        if (value(c, info.members[found].type, s, depth + 1))
+        if (isNil(c)) {
+            if (!isNillable(m.occurs))
+                throw ESoapError(QStringLiteral("Element %1 is nil, but member %1 of %2 cannot be nil")
+                                     .arg(QString::fromUtf8(m.name), QString::fromUtf8(info.name)));
+            checkNilContent(c);
+            if (holdsObject(m.type.kind)) {
+                s.obj.reset();
+                s.specified = true;
+            } else {
+                // Numbers, booleans, enumerations and strings hold no nil
+                // state: the member is left unspecified.
+                s.v = {};
+                s.s = QString();
+                s.specified = false;
+            }
+            continue;
+        }
+        if (value(c, m.type, s, depth + 1))
             s.specified = true;
     }
 }
@@ -297,6 +398,9 @@ std::unique_ptr<TRemotable> ReadDocument(const QByteArray& xml, const ClassInfo&
     if (std::strcmp(detail::localName(root.name()), type.name) != 0)
         throw ESoapError(QStringLiteral("Root element %1 is not a %2")
                              .arg(QString::fromUtf8(detail::localName(root.name())), QString::fromUtf8(type.name)));
+    if (const char* ns = detail::elementNamespace(root); std::strcmp(ns, type.ns) != 0)
+        throw ESoapError(QStringLiteral("Root element %1 is in namespace \"%2\", not in %3")
+                             .arg(QString::fromUtf8(type.name), QString::fromUtf8(ns), QString::fromUtf8(type.ns)));
     std::unique_ptr<TRemotable> obj(type.create());
     r.recordContent(root, *obj, 1);
     return obj;

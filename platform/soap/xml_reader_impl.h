@@ -5,38 +5,58 @@
 #include "platform/soap/xml_reader.h"
 
 #include <pugixml.hpp>
+#include <string>
+#include <string_view>
 
 namespace vorna::soap::detail {
 
 // The element's name without its prefix.
 const char* localName(const char* qname);
 
-// Resolves a prefix ("" for the default namespace) in scope at `node`.
+// Resolves a prefix ("" for the default namespace) in scope at `node`; ""
+// when it is not bound (the parse refuses unbound prefixes, so for a parsed
+// document that is the default namespace left unset).
 const char* namespaceOf(pugi::xml_node node, const char* prefix, size_t prefixLen);
+
+// The namespace an element's name is qualified in; "" for none.
+const char* elementNamespace(pugi::xml_node n);
+
+// Whether the element is named `local` in namespace `ns`.
+bool isElement(pugi::xml_node n, const char* ns, const char* local);
 
 class Reader {
 public:
     Reader(const ReaderLimits& limits, ReadReport* report) : limits_(limits), report_(report) {}
 
-    // Parses and checks the document; throws ESoapError.
+    // Decodes, parses and checks the document; throws ESoapError.
     void parse(const QByteArray& xml);
     pugi::xml_node root() const { return doc_.document_element(); }
 
+    // Whether the element carries xsi:nil="true"; a value that is not a
+    // boolean is refused.
     bool isNil(pugi::xml_node n) const;
     void recordContent(pugi::xml_node n, TRemotable& obj, int depth);
     // Stores the element's value in `slot`; false when the slot stays unset
-    // (a nil simple value, an enumeration text that is not a member).
+    // (an enumeration text that is not a member, reported as a warning). The
+    // element must not be nil: callers decide what nil means where they are.
     bool value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth);
     QString textOf(pugi::xml_node n) const;
 
 private:
+    void checkDocument();
     void checkDepth(int depth, pugi::xml_node n) const;
+    void checkNilContent(pugi::xml_node n) const;
     void warn(const QString& w);
+    std::string_view text(pugi::xml_node n) const;
+    int enumOrdinal(pugi::xml_node n, const EnumInfo& e) const;
+    void listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int depth);
     QVariant anyType(pugi::xml_node n) const;
 
     ReaderLimits limits_;
     ReadReport* report_;
+    QByteArray text_;  // the document in UTF-8; the tree is parsed in place in it
     pugi::xml_document doc_;
+    mutable std::string scratch_;  // text of elements whose text comes in pieces
 };
 
 } // namespace vorna::soap::detail

@@ -4,6 +4,9 @@
 
 #include <QDate>
 
+#include <charconv>
+#include <cmath>
+
 namespace vorna::soap {
 
 Owned::~Owned() = default;
@@ -78,7 +81,7 @@ std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
     if (r->day_ < 1 || r->day_ > QDate(r->year_, r->month_, 1).daysInMonth() || !expect(t, p, u'T'))
         return fail();
     r->hour_ = digits(t, p, 2);
-    if (r->hour_ < 0 || r->hour_ > 23 || !expect(t, p, u':'))
+    if (r->hour_ < 0 || r->hour_ > 24 || !expect(t, p, u':'))
         return fail();
     r->minute_ = digits(t, p, 2);
     if (r->minute_ < 0 || r->minute_ > 59 || !expect(t, p, u':'))
@@ -110,6 +113,22 @@ std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
     }
     if (p != t.size())
         return fail();
+    // 24:00:00 is the first instant of the next day; nothing past it is a
+    // time of day.
+    if (r->hour_ == 24) {
+        if (r->minute_ != 0 || r->second_ != 0)
+            return fail();
+        for (QChar c : r->fraction_)
+            if (c != u'0')
+                return fail();
+        const QDate next = QDate(r->year_, r->month_, r->day_).addDays(1);
+        if (next.year() > 9999)
+            return fail();
+        r->year_ = next.year();
+        r->month_ = next.month();
+        r->day_ = next.day();
+        r->hour_ = 0;
+    }
     return r;
 }
 
@@ -153,6 +172,36 @@ TXSDecimal::TXSDecimal(QStringView text)
 TXSDecimal TXSDecimal::fromInt64(qint64 v)
 {
     return TXSDecimal(QString::number(v));
+}
+
+std::unique_ptr<TXSDecimal> TXSDecimal::fromDouble(double v)
+{
+    if (!std::isfinite(v))
+        throw ESoapError(QStringLiteral("%1 is not a decimal value").arg(v));
+    // The shortest digits that read back as v, then the exponent spelled out:
+    // a decimal has no exponent form.
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const std::string_view sci(buf, size_t(r.ptr - buf));
+    const size_t e = sci.find('e');
+    const bool negative = sci.front() == '-';
+    std::string digits;
+    for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
+        if (c != '.')
+            digits += c;
+    const int exponent = std::stoi(std::string(sci.substr(e + 1)));
+    // digits = d1 d2 d3 ... with the point after d1, moved `exponent` places.
+    const int point = 1 + exponent;
+    std::string text;
+    if (point <= 0)
+        text = "0." + std::string(size_t(-point), '0') + digits;
+    else if (size_t(point) >= digits.size())
+        text = digits + std::string(size_t(point) - digits.size(), '0');
+    else
+        text = digits.substr(0, size_t(point)) + '.' + digits.substr(size_t(point));
+    if (negative && text.find_first_not_of("0.") != std::string::npos)
+        text.insert(text.begin(), '-');
+    return std::make_unique<TXSDecimal>(QString::fromStdString(text));
 }
 
 bool TXSDecimal::isValid(QStringView t)

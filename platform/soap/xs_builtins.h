@@ -21,6 +21,8 @@ public:
     ~TXSDateTime() override;
 
     // Parses the lexical form; throws ESoapError when it is not a valid one.
+    // 24:00:00 (allowed with nothing past it) is stored as 00:00:00 of the
+    // next day, the same instant.
     static std::unique_ptr<TXSDateTime> fromXS(QStringView text);
     QString NativeToXS() const;
     QDateTime AsDateTime() const;
@@ -51,6 +53,9 @@ public:
     ~TXSDecimal() override;
 
     static TXSDecimal fromInt64(qint64 v);
+    // The shortest decimal that reads back as v, never in exponent form
+    // (1e-07 becomes 0.0000001); throws ESoapError for infinities and NaN.
+    static std::unique_ptr<TXSDecimal> fromDouble(double v);
     static bool isValid(QStringView text);
     const QString& DecimalString() const { return text_; }
 

@@ -82,7 +82,8 @@ TEST(SoapCommand, WriteAndRoundtrip)
     QTemporaryDir dir;
     QFile f(dir.filePath(QStringLiteral("in.xml")));
     f.open(QIODevice::WriteOnly);
-    f.write("<RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX><Objeto>Talvez</Objeto><Status>true</Status>"
+    f.write("<RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX xmlns=\"http://schemas.datacontract.org/2004/07/"
+            "SGT.WebService\"><Objeto>Talvez</Objeto><Status>true</Status>"
             "<Extra/></RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX>");
     f.close();
     const Output r = soap({"roundtrip", "RetornoOfRetornoSolicitacaoCancelamentoTRAZTvlX", f.fileName(), "--encoding",

@@ -66,20 +66,21 @@ TEST(XmlReader, AbsentMembersStayUnspecified)
 TEST(XmlReader, NilElements)
 {
     const auto p = read(R"(<a:Parent xmlns:a="urn:test:parent" xmlns:x="http://www.w3.org/2001/XMLSchema-instance">)"
-                        R"(<a:Filho x:nil="true"/><a:Codigo x:nil="1"/><a:Nome x:nil="true"/></a:Parent>)");
+                        R"(<a:Filho x:nil="true"/><a:Nome x:nil="1"/></a:Parent>)");
     EXPECT_TRUE(p->IsSpecified(pFilho));  // a record member holds no object
     EXPECT_EQ(p->slot(pFilho).obj, nullptr);
-    EXPECT_FALSE(p->IsSpecified(pCodigo));  // simple values hold no nil state
-    EXPECT_FALSE(p->IsSpecified(pNome));
+    EXPECT_FALSE(p->IsSpecified(pNome));  // simple values hold no nil state
     // nil in another namespace is just an attribute
-    const auto q = read(R"(<Parent xmlns:o="urn:other"><Filho o:nil="true"><Codigo>1</Codigo></Filho></Parent>)");
+    const auto q = read(R"(<Parent xmlns="urn:test:parent" xmlns:o="urn:other"><Filho o:nil="true">)"
+                        R"(<Codigo xmlns="urn:test:child">1</Codigo></Filho></Parent>)");
     ASSERT_NE(q->slot(pFilho).obj, nullptr);
 }
 
 TEST(XmlReader, UnknownElementsAreSkippedAndOrderIsTolerated)
 {
-    const auto p = read(R"(<Parent><Novo><Codigo>9</Codigo></Novo><Nome>b</Nome><Codigo>5</Codigo>)"
-                        R"(<!-- nota --><Filhos><Outro/><Child><Codigo>1</Codigo></Child></Filhos></Parent>)");
+    const auto p = read(R"(<Parent xmlns="urn:test:parent"><Novo><Codigo>9</Codigo></Novo><Nome>b</Nome><Codigo>5</Codigo>)"
+                        R"(<!-- nota --><Filhos><Outro/><Child xmlns="urn:test:child"><Codigo>1</Codigo></Child></Filhos>)"
+                        R"(</Parent>)");
     EXPECT_EQ(p->slot(pCodigo).v.i, 5);
     EXPECT_EQ(p->slot(pNome).s, QStringLiteral("b"));
     EXPECT_EQ(static_cast<const TArrayBase*>(p->slot(pFilhos).obj.get())->size(), 1);
@@ -88,7 +89,7 @@ TEST(XmlReader, UnknownElementsAreSkippedAndOrderIsTolerated)
 TEST(XmlReader, EnumerationTextThatIsNotAMemberLeavesTheMemberUnspecified)
 {
     ReadReport report;
-    const auto p = read(R"(<Parent><Cor>Roxo</Cor><Codigo>1</Codigo></Parent>)", &report);
+    const auto p = read(R"(<Parent xmlns="urn:test:parent"><Cor>Roxo</Cor><Codigo>1</Codigo></Parent>)", &report);
     EXPECT_FALSE(p->IsSpecified(pCor));
     EXPECT_EQ(p->slot(pCor).v.i, 0);
     EXPECT_TRUE(p->IsSpecified(pCodigo));
@@ -98,8 +99,8 @@ TEST(XmlReader, EnumerationTextThatIsNotAMemberLeavesTheMemberUnspecified)
 
 TEST(XmlReader, PoupancaIsReadInUtf8AndLatin1)
 {
-    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Parent><Cor>Poupan\xc3\xa7" "a</Cor></Parent>";
-    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Parent><Cor>Poupan\xe7" "a</Cor></Parent>";
+    const QByteArray utf8 = "<?xml version=\"1.0\" encoding=\"utf-8\"?><Parent xmlns=\"urn:test:parent\"><Cor>Poupan\xc3\xa7" "a</Cor></Parent>";
+    const QByteArray latin1 = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Parent xmlns=\"urn:test:parent\"><Cor>Poupan\xe7" "a</Cor></Parent>";
     for (const QByteArray& xml : {utf8, latin1}) {
         const auto p = read(xml);
         EXPECT_TRUE(p->IsSpecified(pCor));
@@ -123,13 +124,13 @@ TEST(XmlReader, RefusesHostileOrBrokenDocuments)
         {"empty", "", "Malformed XML"},
         {"not XML", "Parent: yes", "Malformed XML"},
         {"wrong root", "<Child/>", "Root element Child is not a Parent"},
-        {"bad int", "<Parent><Codigo>12a</Codigo></Parent>", "Invalid int value \"12a\" in element Codigo"},
-        {"int overflow", "<Parent><Codigo>2147483648</Codigo></Parent>", "Invalid int value"},
-        {"bad boolean", "<Parent><Ativo>yes</Ativo></Parent>", "Invalid boolean value"},
-        {"bad double", "<Parent><Taxa>infinity</Taxa></Parent>", "Invalid double value"},
-        {"bad decimal", "<Parent><Valor>1e5</Valor></Parent>", "Invalid xs:decimal value \"1e5\""},
-        {"bad date", "<Parent><Data>2023-02-29T00:00:00</Data></Parent>", "Invalid xs:dateTime"},
-        {"bad base64", "<Parent><Arquivo>@@@</Arquivo></Parent>", "Invalid StreamBody value"},
+        {"bad int", "<Parent xmlns=\"urn:test:parent\"><Codigo>12a</Codigo></Parent>", "Invalid int value \"12a\" in element Codigo"},
+        {"int overflow", "<Parent xmlns=\"urn:test:parent\"><Codigo>2147483648</Codigo></Parent>", "Invalid int value"},
+        {"bad boolean", "<Parent xmlns=\"urn:test:parent\"><Ativo>yes</Ativo></Parent>", "Invalid boolean value"},
+        {"bad double", "<Parent xmlns=\"urn:test:parent\"><Taxa>infinity</Taxa></Parent>", "Invalid double value"},
+        {"bad decimal", "<Parent xmlns=\"urn:test:parent\"><Valor>1e5</Valor></Parent>", "Invalid xs:decimal value \"1e5\""},
+        {"bad date", "<Parent xmlns=\"urn:test:parent\"><Data>2023-02-29T00:00:00</Data></Parent>", "Invalid xs:dateTime"},
+        {"bad base64", "<Parent xmlns=\"urn:test:parent\"><Arquivo>@@@</Arquivo></Parent>", "Invalid StreamBody value"},
     };
     for (const Case& c : cases) {
         try {
@@ -141,33 +142,42 @@ TEST(XmlReader, RefusesHostileOrBrokenDocuments)
     }
 }
 
-TEST(XmlReader, UndeclaredEntityIsNotExpanded)
+TEST(XmlReader, UndeclaredEntityIsRefused)
 {
-    const auto p = read(R"(<Parent><Nome>&x;&amp;</Nome></Parent>)");
-    EXPECT_EQ(p->slot(pNome).s, QStringLiteral("&x;&"));
+    try {
+        read(R"(<Parent xmlns="urn:test:parent"><Nome>&x;&amp;</Nome></Parent>)");
+        ADD_FAILURE() << "an undeclared entity was accepted";
+    } catch (const ESoapError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("&x;"))) << e.what();
+    }
+    EXPECT_EQ(read(R"(<Parent xmlns="urn:test:parent"><Nome>x&amp;</Nome></Parent>)")->slot(pNome).s,
+              QStringLiteral("x&"));
 }
 
 TEST(XmlReader, DepthAndSizeAreBounded)
 {
     ReaderLimits limits;
     limits.maxDepth = 3;
-    const QByteArray shallow = "<Parent><Filho><Codigo>1</Codigo></Filho></Parent>";
+    const QByteArray shallow =
+        "<Parent xmlns=\"urn:test:parent\"><Filho><Codigo xmlns=\"urn:test:child\">1</Codigo></Filho></Parent>";
     EXPECT_NO_THROW(read(shallow, nullptr, limits));
-    const QByteArray deep = "<Parent><Filhos><Child><Codigo>1</Codigo></Child></Filhos></Parent>";
+    const QByteArray deep =
+        "<Parent xmlns=\"urn:test:parent\"><Filhos><Child xmlns=\"urn:test:child\"><Codigo>1</Codigo></Child></Filhos>"
+        "</Parent>";
     try {
         read(deep, nullptr, limits);
         ADD_FAILURE() << "deep document accepted";
     } catch (const ESoapError& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("nested too deeply"))) << e.what();
     }
-    // Far deeper than the default limit: refused in members, harmless in
-    // unknown elements, which are skipped without descending.
-    const QByteArray members = "<Parent><Filho>" + QByteArray("<Neto>").repeated(5000) +
+    // Far deeper than the default limit: refused in members and in unknown
+    // elements alike, before a tree of them is built.
+    const QByteArray members = "<Parent xmlns=\"urn:test:parent\"><Filho>" + QByteArray("<Neto>").repeated(5000) +
                                QByteArray("</Neto>").repeated(5000) + "</Filho></Parent>";
     EXPECT_THROW(read(members), ESoapError);
-    const QByteArray unknown = "<Parent><X>" + QByteArray("<X>").repeated(5000) + QByteArray("</X>").repeated(5000) +
-                               "</X><Codigo>1</Codigo></Parent>";
-    EXPECT_EQ(read(unknown)->slot(pCodigo).v.i, 1);
+    const QByteArray unknown = "<Parent xmlns=\"urn:test:parent\"><X>" + QByteArray("<X>").repeated(5000) +
+                               QByteArray("</X>").repeated(5000) + "</X><Codigo>1</Codigo></Parent>";
+    EXPECT_THROW(read(unknown), ESoapError);
     EXPECT_THROW(read("<Parent>" + QByteArray("<Filho>").repeated(100000)), ESoapError);  // never closed
 
     limits = ReaderLimits();

@@ -34,7 +34,7 @@ TEST(TXSDateTime, ReadsAndWritesTheLexicalForm)
 
 TEST(TXSDateTime, RefusesInvalidValues)
 {
-    for (const char* text : {"", "2024-02-30T00:00:00", "2023-13-01T00:00:00", "2024-01-01", "2024-01-01T24:00:00",
+    for (const char* text : {"", "2024-02-30T00:00:00", "2023-13-01T00:00:00", "2024-01-01", "2024-01-01T24:00:01",
                              "2024-01-01T00:00:00.", "2024-01-01T00:00:00+15:00", "2024-01-01T00:00:00Zjunk",
                              "24-01-01T00:00:00"})
         EXPECT_THROW(TXSDateTime::fromXS(QString::fromLatin1(text)), ESoapError) << text;

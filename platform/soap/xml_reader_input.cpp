@@ -1,0 +1,471 @@
+#include "platform/soap/xml_reader_input.h"
+
+#include "platform/soap/soap_error.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringDecoder>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorna::soap::detail {
+
+namespace {
+
+bool startsWith(const QByteArray& b, const char* prefix, qsizetype n)
+{
+    return b.size() >= n && std::memcmp(b.constData(), prefix, size_t(n)) == 0;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool named(const QByteArray& name, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (name.compare(n, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The encoding named by the XML declaration at the start of `t`; empty when
+// there is no declaration or it names none.
+QByteArray declaredEncoding(std::string_view t)
+{
+    if (t.size() < 6 || t.substr(0, 5) != "<?xml" || !isSpace(t[5]))
+        return {};
+    const size_t end = t.find("?>");
+    if (end == std::string_view::npos)
+        return {};  // the parser reports the unfinished declaration
+    const std::string_view decl = t.substr(5, end - 5);
+    for (size_t at = decl.find("encoding"); at != std::string_view::npos; at = decl.find("encoding", at + 8)) {
+        if (!isSpace(decl[at - 1]))
+            continue;
+        size_t p = at + 8;
+        while (p < decl.size() && isSpace(decl[p]))
+            ++p;
+        if (p == decl.size() || decl[p] != '=')
+            continue;
+        ++p;
+        while (p < decl.size() && isSpace(decl[p]))
+            ++p;
+        const size_t close = p < decl.size() && (decl[p] == '"' || decl[p] == '\'') ? decl.find(decl[p], p + 1)
+                                                                                    : std::string_view::npos;
+        if (close == std::string_view::npos)
+            throw ESoapError(QStringLiteral("Malformed XML: the encoding declaration is not a quoted name"));
+        return QByteArray(decl.data() + p + 1, qsizetype(close - p - 1));
+    }
+    return {};
+}
+
+// Offset of the first byte of `b` that does not begin a valid UTF-8 sequence.
+qsizetype firstInvalidUtf8(const QByteArray& b)
+{
+    qsizetype i = 0;
+    while (i < b.size()) {
+        const auto lead = static_cast<unsigned char>(b[i]);
+        const qsizetype n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (i + n > b.size() || !QByteArrayView(b.constData() + i, n).isValidUtf8())
+            return i;
+        i += n;
+    }
+    return i;
+}
+
+// XML 1.0 allows tab, line feed and carriage return among the C0 controls,
+// and neither U+FFFE nor U+FFFF.
+void checkCharacters(const QByteArray& utf8)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.constData());
+    const qsizetype n = utf8.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            throw ESoapError(QStringLiteral("Malformed XML: character U+%1 at offset %2 is not allowed in XML")
+                                 .arg(QString::number(c, 16).toUpper().rightJustified(4, u'0'))
+                                 .arg(i));
+        if (c == 0xEF && i + 2 < n && p[i + 1] == 0xBF && (p[i + 2] == 0xBE || p[i + 2] == 0xBF))
+            throw ESoapError(QStringLiteral("Malformed XML: character U+%1 at offset %2 is not allowed in XML")
+                                 .arg(p[i + 2] == 0xBE ? QStringLiteral("FFFE") : QStringLiteral("FFFF"))
+                                 .arg(i));
+    }
+}
+
+QByteArray fromUtf16(const QByteArray& body, bool bigEndian)
+{
+    if (body.size() % 2 != 0)
+        throw ESoapError(QStringLiteral("Document is not valid UTF-16: it ends in the middle of a character"));
+    QStringDecoder decoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                           QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(body);
+    if (decoder.hasError())
+        throw ESoapError(QStringLiteral("Document is not valid UTF-16"));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            throw ESoapError(QStringLiteral("Document is not valid UTF-16: unpaired surrogate at offset %1")
+                                 .arg(2 * i));
+    }
+    return text.toUtf8();
+}
+
+[[noreturn]] void unsupported(const QByteArray& name)
+{
+    throw ESoapError(QStringLiteral("Document encoding \"%1\" is not supported (UTF-8, UTF-16 and ISO-8859-1 are)")
+                         .arg(QString::fromLatin1(name.left(64))));
+}
+
+} // namespace
+
+QByteArray DecodeDocument(const QByteArray& bytes)
+{
+    QByteArray utf8;
+    if (startsWith(bytes, "\x00\x00\xfe\xff", 4) || startsWith(bytes, "\xff\xfe\x00\x00", 4) ||
+        startsWith(bytes, "\x00\x00\x00\x3c", 4) || startsWith(bytes, "\x3c\x00\x00\x00", 4))
+        unsupported("UTF-32");
+    if (startsWith(bytes, "\x4c\x6f\xa7\x94", 4))
+        unsupported("EBCDIC");
+    const bool le = startsWith(bytes, "\xff\xfe", 2) || startsWith(bytes, "\x3c\x00\x3f\x00", 4);
+    const bool be = startsWith(bytes, "\xfe\xff", 2) || startsWith(bytes, "\x00\x3c\x00\x3f", 4);
+    if (le || be) {
+        const bool bom = startsWith(bytes, "\xff\xfe", 2) || startsWith(bytes, "\xfe\xff", 2);
+        utf8 = fromUtf16(bom ? bytes.mid(2) : bytes, be);
+        const QByteArray declared = declaredEncoding(std::string_view(utf8.constData(), size_t(utf8.size())));
+        if (!declared.isEmpty() && !named(declared, {"UTF-16", "UTF-16LE", "UTF-16BE"}))
+            throw ESoapError(QStringLiteral("Document is UTF-16 but declares the encoding \"%1\"")
+                                 .arg(QString::fromLatin1(declared.left(64))));
+        if (!bom && declared.isEmpty())
+            throw ESoapError(QStringLiteral("Document is UTF-16 without a byte order mark or an encoding declaration"));
+    } else {
+        const bool bom = startsWith(bytes, "\xef\xbb\xbf", 3);
+        const QByteArray body = bom ? bytes.mid(3) : bytes;
+        const QByteArray declared = declaredEncoding(std::string_view(body.constData(), size_t(body.size())));
+        if (declared.isEmpty() || named(declared, {"UTF-8", "UTF8"})) {
+            if (!QByteArrayView(body).isValidUtf8())
+                throw ESoapError(QStringLiteral("Document is not valid UTF-8: invalid byte at offset %1")
+                                     .arg(firstInvalidUtf8(body) + (bom ? 3 : 0)));
+            utf8 = body;
+        } else if (bom) {
+            throw ESoapError(QStringLiteral("Document has a UTF-8 byte order mark but declares the encoding \"%1\"")
+                                 .arg(QString::fromLatin1(declared.left(64))));
+        } else if (named(declared, {"ISO-8859-1", "ISO_8859-1", "ISO8859-1", "latin1", "latin-1", "l1"})) {
+            checkCharacters(body);  // the controls are the same bytes
+            utf8 = QString::fromLatin1(body).toUtf8();
+        } else if (named(declared, {"US-ASCII", "ASCII"})) {
+            for (qsizetype i = 0; i < body.size(); ++i)
+                if (static_cast<unsigned char>(body[i]) >= 0x80)
+                    throw ESoapError(QStringLiteral("Document declared US-ASCII has a byte outside it at offset %1")
+                                         .arg(i));
+            utf8 = body;
+        } else if (named(declared, {"UTF-16", "UTF-16LE", "UTF-16BE"})) {
+            throw ESoapError(QStringLiteral("Document declares the encoding \"%1\" but is not UTF-16 encoded")
+                                 .arg(QString::fromLatin1(declared)));
+        } else {
+            unsupported(declared);
+        }
+    }
+    checkCharacters(utf8);
+    return utf8;
+}
+
+void CheckNesting(std::string_view t, int maxDepth)
+{
+    const char* p = t.data();
+    const char* const e = p + t.size();
+    // Skips past `terminator`; at the end when it is missing (the parser
+    // reports that).
+    const auto skipPast = [&](const char* terminator) {
+        const std::string_view rest(p, size_t(e - p));
+        const size_t at = rest.find(terminator);
+        p = at == std::string_view::npos ? e : p + at + std::strlen(terminator);
+    };
+    int depth = 0;
+    while (p < e) {
+        p = static_cast<const char*>(std::memchr(p, '<', size_t(e - p)));
+        if (!p)
+            return;
+        ++p;
+        const std::string_view rest(p, size_t(e - p));
+        if (rest.starts_with('/')) {
+            depth = depth > 0 ? depth - 1 : 0;
+        } else if (rest.starts_with('?')) {
+            skipPast("?>");
+        } else if (rest.starts_with("!--")) {
+            skipPast("-->");
+        } else if (rest.starts_with("![CDATA[")) {
+            skipPast("]]>");
+        } else if (rest.starts_with('!')) {
+            skipPast(">");  // document type declaration, refused once parsed
+        } else {
+            const char* name = p;
+            char quote = 0;
+            for (; p < e; ++p) {
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '>') {
+                    break;
+                }
+            }
+            if (p == e)
+                return;
+            const bool empty = p[-1] == '/';
+            if (depth + 1 > maxDepth) {
+                const char* nameEnd = name;
+                while (nameEnd < p && !isSpace(*nameEnd) && *nameEnd != '/' && *nameEnd != '>')
+                    ++nameEnd;
+                std::string_view qname(name, size_t(std::min<ptrdiff_t>(nameEnd - name, 64)));
+                if (const size_t colon = qname.find(':'); colon != std::string_view::npos)
+                    qname.remove_prefix(colon + 1);
+                throw ESoapError(QStringLiteral("Document nested too deeply at element %1 (limit %2 levels)")
+                                     .arg(QString::fromUtf8(qname.data(), qsizetype(qname.size())))
+                                     .arg(maxDepth));
+            }
+            if (!empty)
+                ++depth;
+            ++p;
+        }
+    }
+}
+
+namespace {
+
+[[noreturn]] void malformed(const QString& what)
+{
+    throw ESoapError(QStringLiteral("Malformed XML: ") + what);
+}
+
+QString shownName(const char* s)
+{
+    return QString::fromUtf8(s, qsizetype(std::min<size_t>(std::strlen(s), 64)));
+}
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void appendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// `s` with its references replaced; `where` names the element for messages.
+// False when `s` holds none, so nothing needs replacing.
+bool expandReferences(const char* s, std::string& out, const char* where)
+{
+    const char* amp = std::strchr(s, '&');
+    if (!amp)
+        return false;
+    out.assign(s, size_t(amp - s));
+    for (const char* p = amp; *p;) {
+        if (*p != '&') {
+            out += *p++;
+            continue;
+        }
+        const char* semi = p + 1;
+        while (*semi && *semi != ';' && *semi != '&' && *semi != '<' && semi - p < 16)
+            ++semi;
+        if (*semi != ';')
+            malformed(QStringLiteral("\"&\" that does not begin a reference in element %1").arg(shownName(where)));
+        const std::string_view ref(p + 1, size_t(semi - p - 1));
+        const QString shown = QStringLiteral("&") + QString::fromUtf8(ref.data(), qsizetype(ref.size())) + u';';
+        if (ref == "amp") {
+            out += '&';
+        } else if (ref == "lt") {
+            out += '<';
+        } else if (ref == "gt") {
+            out += '>';
+        } else if (ref == "apos") {
+            out += '\'';
+        } else if (ref == "quot") {
+            out += '"';
+        } else if (ref.starts_with('#')) {
+            const bool hex = ref.size() > 1 && ref[1] == 'x';
+            const std::string_view digits = ref.substr(hex ? 2 : 1);
+            char32_t c = 0;
+            bool ok = !digits.empty();
+            for (char d : digits) {
+                int v = -1;
+                if (d >= '0' && d <= '9')
+                    v = d - '0';
+                else if (hex && d >= 'a' && d <= 'f')
+                    v = d - 'a' + 10;
+                else if (hex && d >= 'A' && d <= 'F')
+                    v = d - 'A' + 10;
+                if (v < 0 || c > 0x10FFFF) {
+                    ok = false;
+                    break;
+                }
+                c = c * (hex ? 16 : 10) + char32_t(v);
+            }
+            if (!ok || !isXmlChar(c))
+                malformed(QStringLiteral("%1 in element %2 is not a character XML allows").arg(shown, shownName(where)));
+            appendUtf8(out, c);
+        } else {
+            malformed(QStringLiteral("%1 in element %2 refers to an entity that is not declared (only &amp;, &lt;, "
+                                     "&gt;, &apos; and &quot; are)")
+                          .arg(shown, shownName(where)));
+        }
+        p = semi + 1;
+    }
+    return true;
+}
+
+struct Binding {
+    std::string_view prefix;  // empty for the default namespace
+    const char* uri;
+};
+
+bool bound(const std::vector<Binding>& scope, std::string_view prefix)
+{
+    if (prefix == "xml")
+        return true;
+    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
+        if (it->prefix == prefix)
+            return true;
+    return false;
+}
+
+// Checks a qualified name (element or attribute) and returns its prefix.
+std::string_view prefixOf(const char* qname, const char* what, const char* element)
+{
+    const char* colon = std::strchr(qname, ':');
+    if (!colon)
+        return {};
+    if (colon == qname || !colon[1] || std::strchr(colon + 1, ':'))
+        malformed(QStringLiteral("%1 name %2 in element %3 is not a qualified name")
+                      .arg(QLatin1StringView(what), shownName(qname), shownName(element)));
+    return std::string_view(qname, size_t(colon - qname));
+}
+
+void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& buffer)
+{
+    const char* name = n.name();
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        if (expandReferences(a.value(), buffer, name))
+            a.set_value(buffer.c_str());
+        const char* an = a.name();
+        if (std::strcmp(an, "xmlns") == 0) {
+            scope.push_back(Binding{{}, a.value()});
+        } else if (std::strncmp(an, "xmlns:", 6) == 0) {
+            const std::string_view prefix(an + 6);
+            if (prefix.empty() || prefix.find(':') != std::string_view::npos)
+                malformed(QStringLiteral("namespace declaration %1 in element %2 is not a qualified name")
+                              .arg(shownName(an), shownName(name)));
+            if (!*a.value())
+                malformed(QStringLiteral("prefix %1 is bound to an empty namespace name in element %2")
+                              .arg(shownName(an + 6), shownName(name)));
+            scope.push_back(Binding{prefix, a.value()});
+        }
+    }
+    const std::string_view prefix = prefixOf(name, "element", name);
+    if (prefix == "xmlns")
+        malformed(QStringLiteral("element %1 uses the reserved prefix xmlns").arg(shownName(name)));
+    if (!prefix.empty() && !bound(scope, prefix))
+        malformed(QStringLiteral("prefix %1 of element %2 is not bound to a namespace")
+                      .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size())), shownName(name)));
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+        const char* an = a.name();
+        if (std::strcmp(an, "xmlns") == 0 || std::strncmp(an, "xmlns:", 6) == 0)
+            continue;
+        const std::string_view p = prefixOf(an, "attribute", name);
+        if (!p.empty() && !bound(scope, p))
+            malformed(QStringLiteral("prefix %1 of attribute %2 in element %3 is not bound to a namespace")
+                          .arg(QString::fromUtf8(p.data(), qsizetype(p.size())), shownName(an), shownName(name)));
+    }
+}
+
+bool isBlank(const char* s)
+{
+    for (; *s; ++s)
+        if (!isSpace(*s))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void CheckTree(pugi::xml_document& doc, std::string_view utf8)
+{
+    int elements = 0;
+    for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+        switch (n.type()) {
+        case pugi::node_doctype: throw ESoapError(QStringLiteral("Document type declarations (DTD) are not accepted"));
+        case pugi::node_declaration:
+            if (n != doc.first_child() || !utf8.starts_with("<?xml"))
+                malformed(QStringLiteral("the XML declaration is allowed only at the very start of the document"));
+            break;
+        case pugi::node_element: ++elements; break;
+        case pugi::node_pcdata:
+            if (!isBlank(n.value()))
+                malformed(QStringLiteral("text outside the root element"));
+            break;
+        case pugi::node_cdata: malformed(QStringLiteral("a CDATA section outside the root element"));
+        default: break;
+        }
+    }
+    if (elements == 0)
+        malformed(QStringLiteral("no root element"));
+    if (elements > 1)
+        malformed(QStringLiteral("more than one root element"));
+
+    // Every node once, in document order, without recursion: the nesting is
+    // bounded already, but the walk need not rely on it.
+    std::vector<Binding> scope;
+    std::vector<size_t> marks;
+    std::string buffer;
+    const pugi::xml_node root = doc.document_element();
+    pugi::xml_node n = root;
+    for (;;) {
+        if (n.type() == pugi::node_element) {
+            marks.push_back(scope.size());
+            enterElement(n, scope, buffer);
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
+            }
+        } else if (n.type() == pugi::node_pcdata) {
+            if (expandReferences(n.value(), buffer, n.parent().name()))
+                n.set_value(buffer.c_str());
+        }
+        // Leave n and every ancestor it closes.
+        for (;;) {
+            if (n.type() == pugi::node_element) {
+                scope.resize(marks.back());
+                marks.pop_back();
+            }
+            if (n == root)
+                return;
+            if (pugi::xml_node s = n.next_sibling()) {
+                n = s;
+                break;
+            }
+            n = n.parent();
+        }
+    }
+}
+
+} // namespace vorna::soap::detail
