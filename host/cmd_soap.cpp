@@ -71,7 +71,8 @@ const char kWriteHelp[] =
     "\n"
     "Writes a freshly created object of the record type TYPE to standard output.\n"
     "Every optional member of a fresh object is unspecified, so the root element\n"
-    "has children only for required members.\n"
+    "has children only for required members. Required date-times, which have no\n"
+    "zero value, are written as 0001-01-01T00:00:00.\n"
     "\n"
     "TYPE is an XML type name (RetornoOfboolean) or, when the name exists in\n"
     "several namespaces, NAME@NAMESPACE with the namespace's path\n"
@@ -107,10 +108,13 @@ const char kRoundtripHelp[] =
     "\n"
     "Reads the XML document FILE, whose root element holds a TYPE (the form that\n"
     "'write' produces), and writes the object back to standard output. Unknown\n"
-    "elements are skipped; an enumeration text that is not a member leaves that\n"
-    "member unspecified and is reported on standard error. A DTD, a malformed\n"
-    "document, a value that does not fit its type or a document larger than\n"
-    "32 MiB or nested deeper than 64 levels is an error (exit code 1).\n"
+    "elements, and members in a namespace other than their record type's, are\n"
+    "skipped; an enumeration text that is not a member leaves that member\n"
+    "unspecified and is reported on standard error. A DTD, a malformed document,\n"
+    "an encoding other than UTF-8, UTF-16 or ISO-8859-1, a value that does not\n"
+    "fit its type (a list item included), nil where the member cannot be nil or\n"
+    "a document larger than 32 MiB or nested deeper than 64 levels is an error\n"
+    "(exit code 1).\n"
     "\n"
     "TYPE is named as for 'write'.\n";
 
@@ -353,6 +357,13 @@ int runWrite(QStringList args)
     if (!type)
         return 1;
     std::unique_ptr<TRemotable> obj(type->create());
+    // A required date-time must hold a value to be written, and a fresh
+    // object has none: it gets the earliest one, as a peer's unset date does.
+    for (int i = 0; i < obj->memberCount(); ++i) {
+        const MemberInfo& m = obj->memberInfo(i);
+        if (m.occurs == Occurs::Req && m.type.kind == Kind::DateTime && !obj->slot(i).obj)
+            obj->slot(i).obj = std::make_unique<TXSDateTime>();
+    }
     writeOut(WriteDocument(*obj, enc));
     return 0;
 }

@@ -5,7 +5,6 @@
 #include "platform/soap/soap_error.h"
 
 #include <QJsonArray>
-#include <QLocale>
 #include <QStringList>
 #include <cmath>
 #include <limits>
@@ -219,7 +218,11 @@ void SlotFromJson(const TypeRef& type, const QJsonValue& value, Slot& slot, cons
         return;
     case Kind::Decimal:
         if (value.isDouble()) {
-            slot.obj = std::make_unique<TXSDecimal>(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+            try {
+                slot.obj = TXSDecimal::fromDouble(value.toDouble());
+            } catch (const ESoapError& e) {
+                fail(path, e.message());
+            }
             return;
         }
         if (!TXSDecimal::isValid(text(value, path, "a decimal")))
