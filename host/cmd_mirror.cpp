@@ -196,6 +196,12 @@ int runMirror(const QStringList& args)
             err << "vorna-host: text outside the page at line " << e.line << ", column " << e.col
                 << " left out: " << e.text << "\n";
         });
+        // The pages print as laid out; what the user should check is told
+        // here (and in the preview's warning bar).
+        printer.setWarningHandler([&err](const TTextJobWarning& w) {
+            err << "vorna-host: warning: page " << w.page << ": " << w.message << "\n";
+            err.flush();
+        });
         printer.OpcoesPreview().Preview = preview;
         QString file;
         for (auto [option, kind] : {std::pair{"pdf", TTextOutput::Kind::Pdf}, std::pair{"text", TTextOutput::Kind::Text},

@@ -87,6 +87,14 @@ void TRDprint::NextPage()
     openJob("NextPage").pages.append(TTextPage{});
 }
 
+void TRDprint::Warn(const QString& message)
+{
+    TTextDocument& job = openJob("Warn");
+    job.warnings.append(TTextJobWarning{job.pageCount(), message});
+    if (onWarning_)
+        onWarning_(job.warnings.constLast());
+}
+
 void TRDprint::EndJob()
 {
     lastJob_ = std::move(openJob("EndJob"));

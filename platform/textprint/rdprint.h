@@ -55,6 +55,7 @@ class VORNA_PLATFORM_API TRDprint : public QObject {
     Q_OBJECT
 public:
     using ErrorHandler = std::function<void(const TTextPositionError&)>;
+    using WarningHandler = std::function<void(const TTextJobWarning&)>;
 
     static constexpr int MaxLine = 999;
 
@@ -80,6 +81,10 @@ public:
     // The error event: called for a text whose start position is outside the
     // grid. Without a handler such a text is dropped silently.
     void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
+    // The warning event: called for every warning the open job reports
+    // (Warn). With or without a handler the warning is kept with the job's
+    // pages, and the preview window shows it.
+    void setWarningHandler(WarningHandler handler) { onWarning_ = std::move(handler); }
 
     // Replaces the preview window (not owned; nullptr restores the window).
     void setPreviewPresenter(TPreviewPresenter* presenter) { presenter_ = presenter; }
@@ -95,6 +100,9 @@ public:
                        const QColor& color = QColor());
     // Ends the current page; later texts go to a new one.
     void NextPage();
+    // Reports a warning about the current page of the open job; the pages
+    // themselves do not change.
+    void Warn(const QString& message);
     // Ends the job and prints it, or previews it with OpcoesPreview.Preview
     // on. The job is freed even when the output fails; the failure is then
     // passed on.
@@ -115,6 +123,7 @@ private:
     TOpcoesPreview opcoesPreview_;
     TTextOutput output_;
     ErrorHandler onError_;
+    WarningHandler onWarning_;
     TPreviewPresenter* presenter_ = nullptr;
     std::unique_ptr<TPreviewPresenter> ownPresenter_;
     std::optional<TTextDocument> job_;

@@ -69,11 +69,22 @@ struct VORNA_PLATFORM_API TTextPage {
     int lastLine() const;
 };
 
+// Something the user must be told about a job whose pages still print as
+// they were laid out (a text placed over another part of a fixed form, say).
+struct VORNA_PLATFORM_API TTextJobWarning {
+    int page = 1; // page of the job it concerns, from 1
+    QString message;
+
+    bool operator==(const TTextJobWarning&) const = default;
+};
+
 // The pages of one job together with the grid they were laid out on. Every
-// output (preview, printer, PDF, ESC/P, text dump) renders this model.
+// output (preview, printer, PDF, ESC/P, text dump) renders this model; the
+// warnings travel with the pages for the preview to show and never print.
 struct VORNA_PLATFORM_API TTextDocument {
     TGridSettings grid;
     QList<TTextPage> pages;
+    QList<TTextJobWarning> warnings; // in the order they were reported
 
     int pageCount() const { return static_cast<int>(pages.size()); }
     // True when no text was placed on any page.

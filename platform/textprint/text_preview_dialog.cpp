@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringList>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,6 +70,19 @@ TTextPreviewDialog::TTextPreviewDialog(const TTextDocument& doc, std::function<v
     bar->addWidget(printButton_);
     bar->addWidget(closeButton);
 
+    warnings_ = new QLabel(this);
+    warnings_->setObjectName(QStringLiteral("lblAvisos"));
+    warnings_->setWordWrap(true);
+    warnings_->setTextFormat(Qt::PlainText);
+    warnings_->setFrameShape(QFrame::StyledPanel);
+    warnings_->setMargin(6);
+    warnings_->setStyleSheet(QStringLiteral("background-color: #fff3cd; color: #664d03;"));
+    QStringList warnings;
+    for (const TTextJobWarning& w : doc_.warnings)
+        warnings << QStringLiteral("Atenção (página %1): %2").arg(w.page).arg(w.message);
+    warnings_->setText(warnings.join(QLatin1Char('\n')));
+    warnings_->setVisible(!warnings.isEmpty());
+
     paper_ = new QLabel;
     paper_->setObjectName(QStringLiteral("paper"));
     scroll_ = new QScrollArea(this);
@@ -81,6 +95,7 @@ TTextPreviewDialog::TTextPreviewDialog(const TTextDocument& doc, std::function<v
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    layout->addWidget(warnings_);
     layout->addWidget(scroll_, 1);
     layout->addWidget(status_);
 
@@ -111,6 +126,11 @@ QString TTextPreviewDialog::pageText() const
 QString TTextPreviewDialog::statusText() const
 {
     return status_->text();
+}
+
+QString TTextPreviewDialog::warningText() const
+{
+    return warnings_->isHidden() ? QString() : warnings_->text();
 }
 
 void TTextPreviewDialog::showPage(int index)

@@ -16,8 +16,9 @@ namespace vorna {
 
 // Modal preview of a text job: one page at a time at a chosen zoom, page
 // navigation (buttons, Page Up/Down, Home/End) and a print command that hands
-// the job to the printer's output. A failed print is told in the window's
-// status line, so no error leaves the dialog's event loop.
+// the job to the printer's output. The job's warnings show in a bar above the
+// page for as long as the window is open. A failed print is told in the
+// window's status line, so no error leaves the dialog's event loop.
 class VORNA_PLATFORM_API TTextPreviewDialog : public QDialog {
     Q_OBJECT
 public:
@@ -30,6 +31,8 @@ public:
     int zoomPercent() const;
     QString pageText() const;
     QString statusText() const;
+    // The warning bar's text, one warning a line; empty when it is hidden.
+    QString warningText() const;
 
 public slots:
     void showPage(int index);
@@ -60,6 +63,7 @@ private:
     QComboBox* zoom_;
     QPushButton* printButton_;
     QScrollArea* scroll_;
+    QLabel* warnings_;
     QLabel* paper_;
     QLabel* status_;
 };

@@ -11,6 +11,8 @@
 #include "printing/invoice_mirror/mirror_flow.h"
 #include "printing/invoice_mirror/text_functions.h"
 
+#include <algorithm>
+
 namespace vorna::mirror {
 
 void PrintInvoiceNumber(TF_Espelho_Nota_Saida& f, Position at)
@@ -82,6 +84,7 @@ public:
         else
             PrintInvoiceNumber(f_, g_.numero);
         PrintCustomer(f_, g_.customer);
+        const qsizetype bodyStart = p_.document().pages.constLast().texts.size();
         items();
         discounts();
         PrepareObservationQuery(f_);
@@ -91,6 +94,7 @@ public:
                 ++linha_;
             freightSentence();
         }
+        warnIfBodyOverflows(bodyStart);
         OpenParametersAndFreight(f_);
         totals();
         PrintCarrier(f_, g_.carrier);
@@ -189,6 +193,28 @@ private:
         put(linha_, 9,
             QStringLiteral("VENDA SOB. CLAUSULA CIF. FRETE INCLUSO NO VALOR DA MERCADORIA......FRETE R$ ") +
                 FormatFloat(QStringLiteral("#,###,##0.00"), frete));
+    }
+
+    // The body ends where the totals begin, and the form has no second page
+    // for it: a longer body still prints line after line, over the totals,
+    // and the user is told which invoice it is. `bodyStart` is the number of
+    // texts the page held before the first item.
+    void warnIfBodyOverflows(qsizetype bodyStart)
+    {
+        const QList<TPlacedText>& texts = p_.document().pages.constLast().texts;
+        int lastLine = 0;
+        for (qsizetype i = bodyStart; i < texts.size(); ++i)
+            lastLine = std::max(lastLine, texts[i].line);
+        const int lastBodyLine = g_.totalsLines[0] - 1;
+        if (lastLine <= lastBodyLine)
+            return;
+        const int numero = Field(f_.Q_Imprime_Nota, QStringLiteral("NOTA_SAIDA")).AsInteger();
+        p_.Warn(QStringLiteral("Nota %1: o corpo não cabe no formulário (linhas %2 a %3); %4 linha(s) "
+                               "foram impressas sobre os totais.")
+                    .arg(numero)
+                    .arg(g_.firstItemLine)
+                    .arg(lastBodyLine)
+                    .arg(lastLine - lastBodyLine));
     }
 
     void totals()

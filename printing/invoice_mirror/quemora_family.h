@@ -59,6 +59,8 @@ struct QuemoraFamilyPage {
     bool quemoraBody = true;
     int bodyObservationColumn = 9;
 
+    // The totals' two lines; the body has room down to the line above the
+    // first, and a longer body is printed anyway with a warning.
     int totalsLines[2] = {};
     int totalsColumns[5] = {};
     CarrierGrid carrier;
