@@ -50,8 +50,11 @@ DemoSession::DemoSession(const QString& folder, QTextStream& log)
     }
     TSession& session = TSession::Default();
     hookId_ = demo::installServerRoutinesHook(session);
+    // Exactly the demo's schema files are attached, and every one must be
+    // there.
     TStrings params{QStringLiteral("SERVER NAME=") + folder_,
-                    QStringLiteral("USER NAME=") + demo::demoUserName()};
+                    QStringLiteral("USER NAME=") + demo::demoUserName(),
+                    QStringLiteral("SCHEMAS=") + demo::demoSchemas().join(QLatin1Char(','))};
     try {
         handle_ = session.openConnection(QStringLiteral("SQLITE"), params);
     } catch (...) {

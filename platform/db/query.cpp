@@ -153,6 +153,12 @@ void TQuery::setDatabaseName(const QString& name) {
     databaseName_ = name;
 }
 
+void TQuery::setUniDirectional(bool on) {
+    if (active_)
+        throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
+    uniDirectional_ = on;
+}
+
 void TQuery::sqlChanged() {
     Close();
     paramsParsed_ = false;
@@ -269,7 +275,9 @@ void TQuery::Close() {
         return;
     cursor_.reset();
     rows_.reset(0);
+    spare_.reset(0);
     fields_.clear();
+    passed_ = 0;
     current_ = -1;
     eof_ = bof_ = true;
     active_ = false;
@@ -295,6 +303,36 @@ bool TQuery::fetchRow() {
     return got;
 }
 
+// The next row of a forward-only query takes the place of the current one;
+// at the end the current row stays.
+bool TQuery::fetchInPlace() {
+    if (!cursor_)
+        return false;
+    if (spare_.columns() != rows_.columns())
+        spare_.reset(rows_.columns());
+    bool got = false;
+    try {
+        got = cursor_->fetch(spare_);
+    } catch (...) {
+        spare_.clearRows();
+        throw;
+    }
+    if (!got) {
+        cursor_.reset();
+        return false;
+    }
+    passed_ += rows_.rows();
+    std::swap(rows_, spare_);
+    spare_.clearRows();
+    current_ = 0;
+    return true;
+}
+
+void TQuery::checkBackward(int recNo) const {
+    if (uniDirectional_ && recNo <= passed_)
+        throw EDatabaseError(QStringLiteral("Operation not allowed on a unidirectional dataset"));
+}
+
 QByteArray TQuery::cellUtf8(int row, int column) const {
     switch (rows_.kind(row, column)) {
     case TRowBuffer::Kind::Null: return rows_.edited(row, column) ? rows_.value(row, column).toString().toUtf8() : QByteArray();
@@ -311,6 +349,7 @@ int TQuery::fetchMore(int count) {
 }
 
 void TQuery::rewind() {
+    checkBackward(1);
     if (fetchedCount() == 0)
         fetchRow();
     current_ = fetchedCount() > 0 ? 0 : -1;
@@ -330,6 +369,15 @@ void TQuery::Next() {
         eof_ = true;
         return;
     }
+    if (uniDirectional_) {
+        if (fetchInPlace()) {
+            bof_ = false;
+            eof_ = false;
+        } else {
+            eof_ = true;
+        }
+        return;
+    }
     if (current_ + 1 < fetchedCount() || fetchRow()) {
         ++current_;
         bof_ = false;
@@ -344,7 +392,8 @@ void TQuery::Prior() {
         bof_ = true;
         return;
     }
-    if (current_ > 0) {
+    if (current_ > 0 || passed_ > 0) {
+        checkBackward(RecNo() - 1);
         --current_;
         eof_ = false;
         bof_ = false;
@@ -356,6 +405,10 @@ void TQuery::Prior() {
 void TQuery::Last() {
     if (!active_)
         return;
+    if (uniDirectional_) {
+        while (fetchInPlace()) {
+        }
+    }
     while (fetchRow()) {
     }
     current_ = fetchedCount() - 1;
@@ -366,14 +419,23 @@ void TQuery::Last() {
 int TQuery::RecordCount() {
     if (!active_)
         return 0;
+    // A forward-only query counts by moving to its last row.
+    if (uniDirectional_)
+        Last();
     while (fetchRow()) {
     }
-    return fetchedCount();
+    return passed_ + fetchedCount();
 }
 
 void TQuery::setRecNo(int recNo) {
     if (!active_)
         return;
+    if (uniDirectional_) {
+        checkBackward(recNo);
+        while (RecNo() < recNo && fetchInPlace()) {
+        }
+        return;
+    }
     while (recNo > fetchedCount() && fetchRow()) {
     }
     const int n = fetchedCount();

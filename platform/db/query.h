@@ -116,6 +116,12 @@ public:
     // its rows (true); without one RowsAffected tells what it did (false).
     bool Execute();
     bool Active() const { return active_; }
+    // A forward-only query keeps its current row only: Next reads the next
+    // row in its place, so a result of any size costs the memory of one row.
+    // Moving back (First after Next, Prior, RecNo back) raises. Set it while
+    // the query is closed.
+    bool UniDirectional() const { return uniDirectional_; }
+    void setUniDirectional(bool on);
     void setActive(bool on) { on ? Open() : Close(); }
     qint64 RowsAffected() const { return rowsAffected_; }
 
@@ -129,7 +135,7 @@ public:
     // Reads every remaining row to count them.
     int RecordCount();
     // 1 for the first row; 0 when there is none.
-    int RecNo() const { return current_ < 0 ? 0 : current_ + 1; }
+    int RecNo() const { return current_ < 0 ? 0 : passed_ + current_ + 1; }
     // Moves to the 1-based row (clamped to the rows there are).
     void setRecNo(int recNo);
 
@@ -167,6 +173,8 @@ private:
     QVariant typedValue(int row, int column) const;
     const TRowBuffer& rows() const { return rows_; }
     bool fetchRow();
+    bool fetchInPlace();
+    void checkBackward(int recNo) const;
     void rewind();
 
     TSession* session_;
@@ -178,6 +186,9 @@ private:
     std::unique_ptr<TCursor> cursor_;
     TDatabase* database_ = nullptr;
     TRowBuffer rows_;
+    TRowBuffer spare_;  // the next row of a forward-only query
+    bool uniDirectional_ = false;
+    int passed_ = 0;    // rows a forward-only query has moved past
     int current_ = -1;
     bool active_ = false;
     bool eof_ = true;

@@ -42,6 +42,12 @@ public:
     void putBlob(const void* data, int bytes) { putBytes(Kind::Blob, static_cast<const char*>(data), bytes); }
     // Drops a row begun but not finished (a failed read).
     void truncateRows(int rows);
+    // Drops every row and edit, keeping the memory for the next ones.
+    void clearRows() {
+        cells_.clear();
+        arena_.clear();
+        edits_.clear();
+    }
 
     // Reading; an edited cell reads as its new value.
     Kind kind(int row, int column) const;

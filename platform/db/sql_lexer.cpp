@@ -91,6 +91,13 @@ std::vector<SqlToken> TokenizeSql(const QString& sql) {
     return out;
 }
 
+bool IsBlankSql(const QString& sql) {
+    for (const SqlToken& t : TokenizeSql(sql))
+        if (t.kind != SqlToken::Space && t.kind != SqlToken::Comment)
+            return false;
+    return true;
+}
+
 QStringList SqlParamNames(const QString& sql) {
     QStringList names;
     for (const SqlToken& t : TokenizeSql(sql)) {

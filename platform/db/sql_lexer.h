@@ -28,6 +28,9 @@ struct SqlToken {
 
 VORNA_PLATFORM_API std::vector<SqlToken> TokenizeSql(const QString& sql);
 
+// True when the text holds nothing but blanks and comments.
+VORNA_PLATFORM_API bool IsBlankSql(const QString& sql);
+
 // The parameter names in order of first appearance; names compare without
 // regard to case, so each name is listed once.
 VORNA_PLATFORM_API QStringList SqlParamNames(const QString& sql);

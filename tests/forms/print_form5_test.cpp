@@ -51,7 +51,7 @@ protected:
     }
 
     std::unique_ptr<TQuery> rows() {
-        auto q = data.query(QStringLiteral("select * from vorna.exporta order by preco"));
+        auto q = data.query(QStringLiteral("select * from vorna.exporta order by preco nulls first"));
         q->Open();
         return q;
     }

@@ -1,7 +1,18 @@
 -- Schema VORNA: session handoff, system configuration, users and the
 -- tables behind the server packages of the demo database.
 
--- Rows the host writes before it hands its session over ("*BDE*" + name).
+-- Tables whose rows belong to one session, as the server's global temporary
+-- tables do. The tables below only give their shape: every connection of the
+-- embedded engine works on an empty table of its own with that definition,
+-- so concurrent hosts never see each other's rows.
+CREATE TABLE SESSION_PRIVATE_TABLES (
+    TABLE_NAME  VARCHAR2(128) PRIMARY KEY
+);
+INSERT INTO SESSION_PRIVATE_TABLES (TABLE_NAME) VALUES ('VORNA_SESSION');
+INSERT INTO SESSION_PRIVATE_TABLES (TABLE_NAME) VALUES ('CLAUSULA_IN');
+
+-- Rows the host writes before it hands its session over ("*BDE*" + name);
+-- private to the session.
 CREATE TABLE VORNA_SESSION (
     NAME     VARCHAR2(100) NOT NULL,
     C_VALUE  VARCHAR2(2000),
@@ -22,7 +33,8 @@ CREATE TABLE CONFIG_VORNA (
     ULTIMA_ATUALIZACAO            DATETIME
 );
 
--- Key/number pairs a program fills to pass a list of keys to a statement.
+-- Key/number pairs a program fills to pass a list of keys to a statement;
+-- private to the session.
 CREATE TABLE CLAUSULA_IN (
     CHAVE   NUMBER NOT NULL,
     NUMERO  NUMBER NOT NULL

@@ -42,7 +42,8 @@ QString identifierText(const SqlToken& t) {
 
 class Adapter {
 public:
-    Adapter(const RoutineLookup& routines) : routines_(routines) {}
+    Adapter(const RoutineLookup& routines, const SessionTableLookup& sessionTables)
+        : routines_(routines), sessionTables_(sessionTables) {}
 
     AdaptedSql run(const QString& sql) {
         Tokens tokens = TokenizeSql(sql);
@@ -53,14 +54,17 @@ public:
                 paramIndex(t.text);
         }
         const size_t first = nextSolid(tokens, 0);
-        if (first < tokens.size() && (isWord(tokens[first], "BEGIN") || isWord(tokens[first], "DECLARE")))
+        if (first < tokens.size() && (isWord(tokens[first], "BEGIN") || isWord(tokens[first], "DECLARE"))) {
+            out_.procedural = true;
             block(tokens, first);
-        else if (first < tokens.size() && isWord(tokens[first], "SET") &&
-                 nextSolid(tokens, first + 1) < tokens.size() &&
-                 isWord(tokens[nextSolid(tokens, first + 1)], "ROLE"))
+        } else if (first < tokens.size() && isWord(tokens[first], "SET") &&
+                   nextSolid(tokens, first + 1) < tokens.size() &&
+                   isWord(tokens[nextSolid(tokens, first + 1)], "ROLE")) {
+            out_.procedural = true;
             setRole(tokens, nextSolid(tokens, first + 1) + 1);
-        else
+        } else {
             out_.statements.append(statement(tokens, 0, tokens.size()));
+        }
         return out_;
     }
 
@@ -85,91 +89,193 @@ private:
         return j;
     }
 
+    // "SCHEMA.TABLE" at i naming a session-private table: the connection's
+    // own table to write instead, and the index of the table's token.
+    std::optional<std::pair<QString, size_t>> sessionTableAt(const Tokens& t, size_t i, size_t to) const {
+        if (!sessionTables_)
+            return std::nullopt;
+        const size_t dot = nextSolid(t, i + 1);
+        if (dot >= to || !isSymbol(t[dot], "."))
+            return std::nullopt;
+        const size_t at = nextSolid(t, dot + 1);
+        if (at >= to || (t[at].kind != SqlToken::Word && t[at].kind != SqlToken::QuotedName))
+            return std::nullopt;
+        // Unquoted names are upper case on the server; quoted ones as written.
+        auto part = [](const SqlToken& tok) {
+            return tok.kind == SqlToken::Word ? tok.text.toUpper() : identifierText(tok);
+        };
+        if (auto table = sessionTables_(part(t[i]) + QLatin1Char('.') + part(t[at])))
+            return std::make_pair(*table, at);
+        return std::nullopt;
+    }
+
+    // One ORDER BY list being written: where it began, and of its current
+    // term where the term's text ends in the output, whether it names its
+    // null ordering and the direction it ends with.
+    struct OrderBy {
+        size_t depth;
+        qsizetype termEnd = -1;
+        bool nulls = false;
+        bool descending = false;
+    };
+
+    // Words that end an ORDER BY list at its own bracket depth.
+    static bool endsOrderBy(const SqlToken& tok) {
+        static const char* const words[] = {"LIMIT", "OFFSET", "FETCH", "FOR",   "ROWS",
+                                            "RANGE", "GROUPS", "UNION", "INTERSECT", "EXCEPT",
+                                            "MINUS"};
+        for (const char* w : words)
+            if (isWord(tok, w))
+                return true;
+        return false;
+    }
+
+    // Gives the term the server's null ordering unless it names its own.
+    static void finishTerm(QString& out, std::vector<OrderBy>& orders, OrderBy& o) {
+        if (o.termEnd >= 0 && !o.nulls) {
+            const QString clause = o.descending ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+            const qsizetype at = o.termEnd;
+            out.insert(at, clause);
+            for (OrderBy& other : orders)
+                if (other.termEnd >= at && &other != &o)
+                    other.termEnd += clause.size();
+        }
+        o.termEnd = -1;
+        o.nulls = false;
+        o.descending = false;
+    }
+
     // Adapts the tokens [from, to) of one plain statement.
     QString statement(const Tokens& t, size_t from, size_t to) {
         QString out;
         std::vector<bool> dropClose;  // for each open bracket: drop its ")"
+        std::vector<OrderBy> orders;
         bool pendingTableOpen = false;
         const SqlToken* prevSolid = nullptr;
         for (size_t i = from; i < to; ++i) {
             const SqlToken& tok = t[i];
-            switch (tok.kind) {
-            case SqlToken::Param: {
-                const QString placeholder = QLatin1Char('?') + QString::number(paramIndex(tok.text));
-                // The server writes a number joined to a text as its own
-                // digits ("1 - ..."); the engine would write a bound float
-                // as "1.0". Only the concatenated use is converted, so the
-                // same parameter stays a number everywhere else.
-                const size_t n = nextSolid(t, i + 1);
-                const bool concatenated = (prevSolid && isSymbol(*prevSolid, "||")) ||
-                                          (n < to && isSymbol(t[n], "||"));
-                out += concatenated ? QStringLiteral("vorna_text(%1)").arg(placeholder) : placeholder;
-                break;
+            if (!isBlank(tok) && !orders.empty()) {
+                const size_t depth = dropClose.size();
+                if (isSymbol(tok, ")") || isSymbol(tok, ";")) {
+                    while (!orders.empty() && orders.back().depth >= depth) {
+                        finishTerm(out, orders, orders.back());
+                        orders.pop_back();
+                    }
+                } else if (orders.back().depth == depth && isSymbol(tok, ",")) {
+                    finishTerm(out, orders, orders.back());
+                } else if (orders.back().depth == depth && endsOrderBy(tok)) {
+                    finishTerm(out, orders, orders.back());
+                    orders.pop_back();
+                }
             }
-            case SqlToken::Symbol:
-                if (tok.text == QLatin1String("(")) {
-                    dropClose.push_back(pendingTableOpen);
-                    if (!pendingTableOpen)
+            const bool afterDot = prevSolid && isSymbol(*prevSolid, ".");
+            std::optional<std::pair<QString, size_t>> sessionTable;
+            if (!afterDot && (tok.kind == SqlToken::Word || tok.kind == SqlToken::QuotedName))
+                sessionTable = sessionTableAt(t, i, to);
+            if (sessionTable) {
+                out += QStringLiteral("temp.\"%1\"").arg(sessionTable->first);
+                i = sessionTable->second;
+            } else {
+                switch (tok.kind) {
+                case SqlToken::Param: {
+                    const QString placeholder = QLatin1Char('?') + QString::number(paramIndex(tok.text));
+                    // The server writes a number joined to a text as its own
+                    // digits ("1 - ..."); the engine would write a bound float
+                    // as "1.0". Only the concatenated use is converted, so the
+                    // same parameter stays a number everywhere else.
+                    const size_t n = nextSolid(t, i + 1);
+                    const bool concatenated = (prevSolid && isSymbol(*prevSolid, "||")) ||
+                                              (n < to && isSymbol(t[n], "||"));
+                    out += concatenated ? QStringLiteral("vorna_text(%1)").arg(placeholder) : placeholder;
+                    break;
+                }
+                case SqlToken::Symbol:
+                    if (tok.text == QLatin1String("(")) {
+                        dropClose.push_back(pendingTableOpen);
+                        if (!pendingTableOpen)
+                            out += tok.text;
+                        pendingTableOpen = false;
+                    } else if (tok.text == QLatin1String(")")) {
+                        const bool drop = !dropClose.empty() && dropClose.back();
+                        if (!dropClose.empty())
+                            dropClose.pop_back();
+                        if (!drop)
+                            out += tok.text;
+                    } else {
                         out += tok.text;
-                    pendingTableOpen = false;
-                } else if (tok.text == QLatin1String(")")) {
-                    const bool drop = !dropClose.empty() && dropClose.back();
-                    if (!dropClose.empty())
-                        dropClose.pop_back();
-                    if (!drop)
-                        out += tok.text;
+                    }
+                    break;
+                case SqlToken::Word:
+                    i = word(t, i, to, afterDot, out, pendingTableOpen);
+                    break;
+                default:
+                    out += tok.text;
+                    break;
+                }
+            }
+            if (isBlank(t[i]))
+                continue;
+            const size_t depth = dropClose.size();
+            for (OrderBy& o : orders) {
+                o.termEnd = out.size();
+                if (o.depth != depth) {
+                    o.descending = false;  // the term goes on inside brackets
+                } else if (isWord(t[i], "NULLS")) {
+                    o.nulls = true;
                 } else {
-                    out += tok.text;
+                    o.descending = isWord(t[i], "DESC");
                 }
-                break;
-            case SqlToken::Word: {
-                const bool afterDot = prevSolid && isSymbol(*prevSolid, ".");
-                if (afterDot) {
-                    out += tok.text;
-                    break;
-                }
-                QString name;
-                const size_t end = dottedName(t, i, &name);
-                const size_t afterName = nextSolid(t, end);
-                const bool called = afterName < to && isSymbol(t[afterName], "(");
-                // A one-part name is a routine only where it is called, so a
-                // column named like a function stays a column.
-                const bool candidate = called || name.contains(QLatin1Char('.'));
-                if (auto r = candidate ? routines_(name.toUpper()) : std::nullopt) {
-                    out += QLatin1Char('"') + r->sqliteName + QLatin1Char('"');
-                    if (!called)
-                        out += QLatin1String("()");
-                    i = end - 1;
-                    break;
-                }
-                const size_t n = nextSolid(t, i + 1);
-                const bool nextIsDot = n < to && isSymbol(t[n], ".");
-                if (isWord(tok, "TABLE") && n < to && isSymbol(t[n], "(")) {
-                    // TABLE(f(...)): the function itself is the table source.
-                    pendingTableOpen = true;
-                    i = n - 1;
-                    break;
-                }
-                if (!nextIsDot && isWord(tok, "SYSDATE"))
-                    out += QLatin1String("vorna_sysdate()");
-                else if (!nextIsDot && isWord(tok, "USER"))
-                    out += QLatin1String("vorna_user()");
-                else if (isWord(tok, "MINUS"))
-                    out += QLatin1String("EXCEPT");
-                else if (isWord(tok, "DELETE") && n < to && !isWord(t[n], "FROM"))
-                    out += tok.text + QLatin1String(" FROM");
-                else
-                    out += tok.text;
-                break;
             }
-            default:
-                out += tok.text;
-                break;
-            }
-            if (!isBlank(tok))
-                prevSolid = &t[i];
+            if (isWord(t[i], "BY") && prevSolid && isWord(*prevSolid, "ORDER"))
+                orders.push_back(OrderBy{depth});
+            prevSolid = &t[i];
+        }
+        while (!orders.empty()) {
+            finishTerm(out, orders, orders.back());
+            orders.pop_back();
         }
         return out.trimmed();
+    }
+
+    // One word of a plain statement at i; returns the index of the last
+    // token it consumed.
+    size_t word(const Tokens& t, size_t i, size_t to, bool afterDot, QString& out, bool& pendingTableOpen) {
+        const SqlToken& tok = t[i];
+        if (afterDot) {
+            out += tok.text;
+            return i;
+        }
+        QString name;
+        const size_t end = dottedName(t, i, &name);
+        const size_t afterName = nextSolid(t, end);
+        const bool called = afterName < to && isSymbol(t[afterName], "(");
+        // A one-part name is a routine only where it is called, so a
+        // column named like a function stays a column.
+        const bool candidate = called || name.contains(QLatin1Char('.'));
+        if (auto r = candidate ? routines_(name.toUpper()) : std::nullopt) {
+            out += QLatin1Char('"') + r->sqliteName + QLatin1Char('"');
+            if (!called)
+                out += QLatin1String("()");
+            return end - 1;
+        }
+        const size_t n = nextSolid(t, i + 1);
+        const bool nextIsDot = n < to && isSymbol(t[n], ".");
+        if (isWord(tok, "TABLE") && n < to && isSymbol(t[n], "(")) {
+            // TABLE(f(...)): the function itself is the table source.
+            pendingTableOpen = true;
+            return n - 1;
+        }
+        if (!nextIsDot && isWord(tok, "SYSDATE"))
+            out += QLatin1String("vorna_sysdate()");
+        else if (!nextIsDot && isWord(tok, "USER"))
+            out += QLatin1String("vorna_user()");
+        else if (isWord(tok, "MINUS"))
+            out += QLatin1String("EXCEPT");
+        else if (isWord(tok, "DELETE") && n < to && !isWord(t[n], "FROM"))
+            out += tok.text + QLatin1String(" FROM");
+        else
+            out += tok.text;
+        return i;
     }
 
     // BEGIN stmt; stmt; ... END;  — each statement in order.
@@ -196,6 +302,21 @@ private:
         }
         if (!ended)
             throw EDatabaseError(QStringLiteral("PLS-00103: Encountered the end of the block without END"));
+        // END [label] [;] and nothing after it.
+        size_t n = nextSolid(t, i + 1);
+        if (n < t.size() && t[n].kind == SqlToken::Word)
+            n = nextSolid(t, n + 1);
+        if (n < t.size() && isSymbol(t[n], ";"))
+            n = nextSolid(t, n + 1);
+        if (n < t.size())
+            throw TextAfterStatementError(joined(t, n, t.size()));
+    }
+
+    static QString joined(const Tokens& t, size_t from, size_t to) {
+        QString text;
+        for (size_t i = from; i < to; ++i)
+            text += t[i].text;
+        return text;
     }
 
     void blockStatement(const Tokens& t, size_t from, size_t to) {
@@ -240,6 +361,15 @@ private:
         QString password;
         bool hasPassword = false;
         n = nextSolid(t, n + 1);
+        // Whatever follows is never quoted back: a mistyped IDENTIFIED would
+        // put the password into the message.
+        auto atEnd = [&t](size_t k) {
+            if (k < t.size() && isSymbol(t[k], ";"))
+                k = nextSolid(t, k + 1);
+            return k >= t.size();
+        };
+        if (n < t.size() && !isWord(t[n], "IDENTIFIED") && !atEnd(n))
+            throw EDatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended"));
         if (n < t.size() && isWord(t[n], "IDENTIFIED")) {
             n = nextSolid(t, n + 1);
             if (n >= t.size() || !isWord(t[n], "BY"))
@@ -251,7 +381,7 @@ private:
             hasPassword = true;
             // A password is one word or one quoted name; anything after it
             // (an unquoted password starting with a digit, say) is refused.
-            if (nextSolid(t, n + 1) < t.size())
+            if (!atEnd(nextSolid(t, n + 1)))
                 throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
         }
         auto r = routines_(QStringLiteral("SYS.SET_ROLE"));
@@ -264,13 +394,25 @@ private:
     }
 
     const RoutineLookup& routines_;
+    const SessionTableLookup& sessionTables_;
     AdaptedSql out_;
 };
 
 } // namespace
 
-AdaptedSql AdaptOracleSql(const QString& sql, const RoutineLookup& routines) {
-    return Adapter(routines).run(sql);
+AdaptedSql AdaptOracleSql(const QString& sql, const RoutineLookup& routines,
+                          const SessionTableLookup& sessionTables) {
+    return Adapter(routines, sessionTables).run(sql);
+}
+
+EDatabaseError TextAfterStatementError(const QString& rest) {
+    QString shown = MaskSecrets(rest).simplified();
+    constexpr int kShown = 40;
+    if (shown.size() > kShown)
+        shown = shown.left(kShown) + QChar(0x2026);
+    return EDatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended: \"%1\" follows the "
+                                         "statement; run one statement at a time")
+                              .arg(shown));
 }
 
 QString SqliteRoutineName(const QString& oracleName) {

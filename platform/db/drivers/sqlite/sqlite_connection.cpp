@@ -5,6 +5,7 @@
 #include "platform/db/drivers/sqlite/sqlite_builtins.h"
 #include "platform/db/drivers/sqlite/sqlite_cursor.h"
 #include "platform/db/drivers/sqlite/sqlite_values.h"
+#include "platform/db/sql_lexer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -158,9 +159,44 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void deleteBinding(void* p) { delete static_cast<ScalarBinding*>(p); }
 
-const QRegularExpression& schemaFileName() {
-    static const QRegularExpression re(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.db$"));
+const QRegularExpression& schemaName() {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re;
+}
+
+// Owns a prepared statement.
+struct StatementDeleter {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+QString columnText(sqlite3_stmt* st, int col) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, col)),
+                             sqlite3_column_bytes(st, col));
+}
+
+// The first column of every row of a native statement.
+QStringList firstColumn(sqlite3* db, const QString& sql, const QString& arg = QString()) {
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    int rc = sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &raw, nullptr);
+    Statement st(raw);
+    if (rc != SQLITE_OK)
+        ThrowSqliteError(db, rc);
+    if (!arg.isNull()) {
+        const QByteArray a = arg.toUtf8();
+        sqlite3_bind_text(raw, 1, a.constData(), static_cast<int>(a.size()), SQLITE_TRANSIENT);
+    }
+    QStringList out;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW)
+        out << columnText(raw, 0);
+    if (rc != SQLITE_DONE)
+        ThrowSqliteError(db, rc);
+    return out;
+}
+
+QString quotedName(const QString& name) {
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
 }
 
 } // namespace
@@ -176,18 +212,51 @@ TSqliteConnection::~TSqliteConnection() {
         sqlite3_close_v2(db_);
 }
 
+const QStringList& TSqliteConnection::knownSchemas() {
+    static const QStringList schemas = {
+        QStringLiteral("VORNA"),     QStringLiteral("VORNA_FIS"), QStringLiteral("VORNA_VEN"),
+        QStringLiteral("VORNA_MAT"), QStringLiteral("VORNA_PCP"), QStringLiteral("VORNA_RH"),
+    };
+    return schemas;
+}
+
 std::unique_ptr<TSqliteConnection> TSqliteConnection::open(TSession& session, const TStrings& params) {
     const QString folder = params.Values(QStringLiteral("SERVER NAME")).trimmed();
     if (folder.isEmpty())
         throw EDatabaseError(QStringLiteral(
             "Unable to connect to the database: the connection parameters name no SERVER NAME"));
+    QStringList schemas;
+    const QString listed = params.Values(QStringLiteral("SCHEMAS")).trimmed();
+    const bool required = !listed.isEmpty();
+    if (required) {
+        for (const QString& part : listed.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QString schema = part.trimmed().toUpper();
+            if (!schemaName().match(schema).hasMatch() || schema == QLatin1String("MAIN") ||
+                schema == QLatin1String("TEMP"))
+                throw EDatabaseError(QStringLiteral(
+                    "Unable to connect to the database: '%1' in SCHEMAS is no schema name").arg(part.trimmed()));
+            if (!schemas.contains(schema))
+                schemas << schema;
+        }
+    } else {
+        schemas = knownSchemas();
+    }
     const QDir dir(folder);
     QStringList files;
-    if (dir.exists()) {
-        for (const QFileInfo& fi : dir.entryInfoList({QStringLiteral("*.db")}, QDir::Files, QDir::Name))
-            if (schemaFileName().match(fi.fileName()).hasMatch())
-                files.append(fi.absoluteFilePath());
+    QStringList attachedSchemas;
+    QStringList missing;
+    for (const QString& schema : schemas) {
+        const QString file = dir.absoluteFilePath(schema + QStringLiteral(".db"));
+        if (QFileInfo(file).isFile()) {
+            files << file;
+            attachedSchemas << schema;
+        } else if (required) {
+            missing << schema + QStringLiteral(".db");
+        }
     }
+    if (!missing.isEmpty())
+        throw EDatabaseError(QStringLiteral("Unable to connect to the database: %1 missing in '%2'")
+                                 .arg(missing.join(QStringLiteral(", ")), folder));
     if (files.isEmpty())
         throw EDatabaseError(
             QStringLiteral("Unable to connect to the database: no database in '%1'").arg(folder));
@@ -205,13 +274,12 @@ std::unique_ptr<TSqliteConnection> TSqliteConnection::open(TSession& session, co
     std::unique_ptr<TSqliteConnection> conn(new TSqliteConnection(
         session, db, true, params.Values(QStringLiteral("USER NAME")).trimmed().toUpper(),
         dir.absolutePath()));
-    for (const QString& file : files) {
-        const QString schema = schemaFileName().match(QFileInfo(file).fileName()).captured(1).toUpper();
+    for (int i = 0; i < files.size(); ++i) {
         sqlite3_stmt* st = nullptr;
-        const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(schema).toUtf8();
+        const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(attachedSchemas[i]).toUtf8();
         int r = sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
         if (r == SQLITE_OK) {
-            const QByteArray path = file.toUtf8();
+            const QByteArray path = files[i].toUtf8();
             sqlite3_bind_text(st, 1, path.constData(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
             r = sqlite3_step(st);
         }
@@ -220,6 +288,7 @@ std::unique_ptr<TSqliteConnection> TSqliteConnection::open(TSession& session, co
             ThrowSqliteError(db, r);
     }
     conn->installBuiltins();
+    conn->createSessionTables();
     return conn;
 }
 
@@ -228,6 +297,7 @@ std::unique_ptr<TSqliteConnection> TSqliteConnection::wrap(TSession& session, sq
     std::unique_ptr<TSqliteConnection> conn(
         new TSqliteConnection(session, native, false, userName.toUpper(), QString()));
     conn->installBuiltins();
+    conn->createSessionTables();
     return conn;
 }
 
@@ -237,6 +307,49 @@ void TSqliteConnection::installBuiltins() {
     execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL(DUMMY VARCHAR2(1));"
                               "INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
     InstallOracleBuiltins(*this);
+}
+
+void TSqliteConnection::createSessionTables() {
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    for (const QString& schema : firstColumn(db_, QStringLiteral("SELECT name FROM pragma_database_list WHERE name <> 'temp'"))) {
+        const QString q = quotedName(schema);
+        if (firstColumn(db_, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND "
+                                            "name = 'SESSION_PRIVATE_TABLES' COLLATE NOCASE").arg(q))
+                .isEmpty())
+            continue;
+        for (const QString& listed : firstColumn(db_, QStringLiteral("SELECT TABLE_NAME FROM %1.SESSION_PRIVATE_TABLES").arg(q))) {
+            const QString key = schema.toUpper() + QLatin1Char('.') + listed.trimmed().toUpper();
+            const QStringList table = firstColumn(
+                db_, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE").arg(q),
+                listed.trimmed());
+            const QStringList ddl = firstColumn(
+                db_, QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE").arg(q),
+                listed.trimmed());
+            if (table.isEmpty() || ddl.isEmpty() || !createTable.match(ddl.first()).hasMatch())
+                throw EDatabaseError(QStringLiteral("Unable to connect to the database: the session-private table %1 "
+                                                    "has no definition").arg(key));
+            for (auto it = sessionTables_.constBegin(); it != sessionTables_.constEnd(); ++it)
+                if (it.value().compare(table.first(), Qt::CaseInsensitive) == 0)
+                    throw EDatabaseError(QStringLiteral("Unable to connect to the database: the session-private tables "
+                                                        "%1 and %2 share a name").arg(it.key(), key));
+            QString create = ddl.first();
+            create.replace(createTable, QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS "));
+            execNative(create);
+            for (QString index : firstColumn(
+                     db_, QStringLiteral("SELECT sql FROM %1.sqlite_master WHERE type = 'index' AND tbl_name = ?1 "
+                                         "COLLATE NOCASE AND sql IS NOT NULL").arg(q),
+                     table.first())) {
+                const QRegularExpressionMatch m = createIndex.match(index);
+                if (m.hasMatch())
+                    execNative(index.replace(m.capturedStart(), m.capturedLength(),
+                                             m.captured().trimmed() + QStringLiteral(" IF NOT EXISTS temp.")));
+            }
+            sessionTables_.insert(key, table.first());
+        }
+    }
 }
 
 void TSqliteConnection::execNative(const QString& sql) {
@@ -300,17 +413,45 @@ const TSqliteConnection::Routine* TSqliteConnection::findRoutine(const QString& 
     return it == routines_.constEnd() ? nullptr : &it.value();
 }
 
+sqlite3_stmt* TSqliteConnection::prepare(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, utf8.constData(), static_cast<int>(utf8.size()), &st, &tail);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(st);
+        ThrowSqliteError(db_, rc);
+    }
+    // The engine prepares the first statement only; what follows it would
+    // silently never run.
+    const qsizetype used = tail ? tail - utf8.constData() : utf8.size();
+    const QString rest = QString::fromUtf8(utf8.constData() + used, utf8.size() - used);
+    if (!IsBlankSql(rest)) {
+        sqlite3_finalize(st);
+        throw TextAfterStatementError(rest);
+    }
+    return st;  // null for a text of blanks and comments
+}
+
 std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
                                                     const QVector<TBoundParam>& params) {
-    const AdaptedSql adapted = AdaptOracleSql(sql, [this](const QString& name) -> std::optional<RoutineRef> {
-        const Routine* r = findRoutine(name);
-        if (!r)
-            return std::nullopt;
-        const RoutineRef::Kind kind = r->kind == RoutineKind::Table       ? RoutineRef::Table
-                                      : r->kind == RoutineKind::Procedure ? RoutineRef::Procedure
-                                                                          : RoutineRef::Function;
-        return RoutineRef{kind, r->sqliteName};
-    });
+    const AdaptedSql adapted = AdaptOracleSql(
+        sql,
+        [this](const QString& name) -> std::optional<RoutineRef> {
+            const Routine* r = findRoutine(name);
+            if (!r)
+                return std::nullopt;
+            const RoutineRef::Kind kind = r->kind == RoutineKind::Table       ? RoutineRef::Table
+                                          : r->kind == RoutineKind::Procedure ? RoutineRef::Procedure
+                                                                              : RoutineRef::Function;
+            return RoutineRef{kind, r->sqliteName};
+        },
+        [this](const QString& name) -> std::optional<QString> {
+            auto it = sessionTables_.constFind(name);
+            if (it == sessionTables_.constEnd())
+                return std::nullopt;
+            return it.value();
+        });
     // Each name bound once, however often the statement repeats it.
     QVector<const TBoundParam*> byIndex(adapted.paramNames.size(), nullptr);
     for (int i = 0; i < adapted.paramNames.size(); ++i) {
@@ -318,32 +459,43 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
             if (p.name.compare(adapted.paramNames[i], Qt::CaseInsensitive) == 0)
                 byIndex[i] = &p;
     }
-    std::unique_ptr<TCursor> cursor;
-    for (int s = 0; s < adapted.statements.size(); ++s) {
-        const QByteArray text = adapted.statements[s].toUtf8();
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v2(db_, text.constData(), static_cast<int>(text.size()), &st, nullptr);
-        if (rc != SQLITE_OK) {
-            sqlite3_finalize(st);
-            ThrowSqliteError(db_, rc);
-        }
-        if (!st)
-            continue;  // only blanks or comments
-        const int count = sqlite3_bind_parameter_count(st);
-        for (int i = 1; i <= count && i <= byIndex.size(); ++i)
-            BindSqliteParam(st, i, byIndex[i - 1]);
-        auto c = std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames);
-        if (s + 1 < adapted.statements.size()) {
-            TRowBuffer scratch(c->columnCount());
-            while (c->fetch(scratch))
-                scratch.truncateRows(0);
-        } else {
-            cursor = std::move(c);
-        }
-    }
-    if (!cursor)
+    if (adapted.procedural)
+        return runProcedural(adapted, byIndex);
+    sqlite3_stmt* st = adapted.statements.isEmpty() ? nullptr : prepare(adapted.statements.first());
+    if (!st)
         throw EDatabaseError(QStringLiteral("Empty statement"));
-    return cursor;
+    const int count = sqlite3_bind_parameter_count(st);
+    for (int i = 1; i <= count && i <= byIndex.size(); ++i)
+        BindSqliteParam(st, i, byIndex[i - 1]);
+    return std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames);
+}
+
+std::unique_ptr<TCursor> TSqliteConnection::runProcedural(const AdaptedSql& adapted,
+                                                          const QVector<const TBoundParam*>& byIndex) {
+    const qint64 before = sqlite3_total_changes64(db_);
+    execNative(QStringLiteral("SAVEPOINT vorna_block"));
+    try {
+        for (const QString& text : adapted.statements) {
+            Statement st(prepare(text));
+            if (!st)
+                continue;
+            const int count = sqlite3_bind_parameter_count(st.get());
+            for (int i = 1; i <= count && i <= byIndex.size(); ++i)
+                BindSqliteParam(st.get(), i, byIndex[i - 1]);
+            int rc;
+            while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                ThrowSqliteError(db_, rc);
+        }
+        execNative(QStringLiteral("RELEASE vorna_block"));
+    } catch (...) {
+        // The block leaves nothing behind. The engine may have ended the
+        // transaction itself already; the block's own error is the one told.
+        sqlite3_exec(db_, "ROLLBACK TO vorna_block; RELEASE vorna_block", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return std::make_unique<SqliteDoneCursor>(sqlite3_total_changes64(db_) - before);
 }
 
 } // namespace vorna

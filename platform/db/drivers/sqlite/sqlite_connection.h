@@ -13,8 +13,11 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vorna {
+
+struct AdaptedSql;
 
 // Raised by a server routine to fail the statement that called it; the text
 // reaches the caller as the database error ("ORA-20001: ...").
@@ -29,14 +32,28 @@ private:
     std::string utf8_;
 };
 
-// A connection of the embedded engine. The database is a folder: every
-// "<SCHEMA>.db" file in it is attached under its schema name, so the
-// schema-qualified Oracle names of the application reach their tables.
+// A connection of the embedded engine. The database is a folder holding one
+// "<SCHEMA>.db" file per Oracle schema, attached under the schema's name, so
+// the schema-qualified Oracle names of the application reach their tables.
 // Statements in the Oracle dialect are adapted before they are prepared.
+//
+// A schema file may declare session-private tables (the server's global
+// temporary tables) by listing their names in its table SESSION_PRIVATE_TABLES
+// (TABLE_NAME). The file's table of that name only gives the shape: every
+// connection gets an empty TEMP table of the same definition and indexes,
+// and "SCHEMA.TABLE" in a statement reaches that one, so no connection ever
+// sees another's rows.
 class VORNA_PLATFORM_API TSqliteConnection : public TConnection {
 public:
+    // The schemas a folder may hold, in the order they are attached, when the
+    // connection parameters do not say.
+    static const QStringList& knownSchemas();
+
     // Opens the folder named by the SERVER NAME parameter; USER NAME is the
-    // session's user.
+    // session's user. SCHEMAS (comma separated) lists the schema files the
+    // database is made of, each of which must be there; without it, the
+    // files of knownSchemas() that are there are attached. No other file of
+    // the folder is touched.
     static std::unique_ptr<TSqliteConnection> open(TSession& session, const TStrings& params);
     // Wraps a native connection someone else opened; it is not closed here.
     static std::unique_ptr<TSqliteConnection> wrap(TSession& session, sqlite3* native,
@@ -82,12 +99,23 @@ public:
     // Runs plain SQLite statements (schema scripts); raises EDatabaseError.
     void execNative(const QString& sql);
 
+    // The connection's own table for a session-private table ("VORNA.CLAUSULA_IN",
+    // any case), or an empty text.
+    QString sessionTable(const QString& qualifiedName) const {
+        return sessionTables_.value(qualifiedName.toUpper());
+    }
+
     // The engine's view of one table function (defined with the driver).
     struct TableModule;
 
 private:
     TSqliteConnection(TSession& session, sqlite3* db, bool owned, QString user, QString folder);
     void installBuiltins();
+    void createSessionTables();
+    // Runs the adapted statements of a block as one unit: all or nothing.
+    std::unique_ptr<TCursor> runProcedural(const AdaptedSql& adapted,
+                                           const QVector<const TBoundParam*>& byIndex);
+    sqlite3_stmt* prepare(const QString& text);
 
     sqlite3* db_;
     bool owned_;
@@ -95,6 +123,7 @@ private:
     QString folder_;
     QHash<QString, Routine> routines_;
     QHash<QString, QVariant> state_;
+    QHash<QString, QString> sessionTables_;
     std::vector<std::unique_ptr<Scalar>> scalars_;
     std::vector<std::unique_ptr<TableModule>> tables_;
 };

@@ -107,6 +107,10 @@ SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>&
     }
 }
 
+const TColumnInfo& SqliteDoneCursor::column(int i) const {
+    throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(i));
+}
+
 SqliteCursor::~SqliteCursor() { sqlite3_finalize(stmt_); }
 
 void SqliteCursor::step() {

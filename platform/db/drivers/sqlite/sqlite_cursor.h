@@ -34,6 +34,19 @@ private:
     qint64 changes_ = 0;
 };
 
+// What a block leaves: no rows, only the number of rows it changed.
+class SqliteDoneCursor : public TCursor {
+public:
+    explicit SqliteDoneCursor(qint64 changes) : changes_(changes) {}
+    int columnCount() const override { return 0; }
+    const TColumnInfo& column(int i) const override;
+    bool fetch(TRowBuffer&) override { return false; }
+    qint64 rowsAffected() const override { return changes_; }
+
+private:
+    qint64 changes_;
+};
+
 // Turns an engine result code into the layer's exception.
 [[noreturn]] void ThrowSqliteError(sqlite3* db, int rc);
 
