@@ -3,6 +3,7 @@
 // build the request or read the response of any operation.
 
 #include "host/command.h"
+#include "host/terminal_text.h"
 
 #include "platform/soap/invoke_registry.h"
 #include "platform/soap/remotable.h"
@@ -277,7 +278,7 @@ bool takeEncoding(QStringList& args, Encoding& enc)
     try {
         enc = encodingFromName(args.at(at + 1));
     } catch (const ESoapError& e) {
-        err() << "vorna-host soap: " << e.message() << '\n';
+        err() << "vorna-host soap: " << vorna::host::terminalSafe(e.message()) << '\n';
         return false;
     }
     args.remove(at, 2);
@@ -409,7 +410,7 @@ int runRoundtrip(QStringList args)
     ReadReport report;
     std::unique_ptr<TRemotable> obj = ReadDocument(xml, *type, limits, &report);
     for (const QString& w : report.warnings)
-        err() << "vorna-host soap: warning: " << w << '\n';
+        err() << "vorna-host soap: warning: " << vorna::host::terminalSafe(w) << '\n';
     err().flush();
     writeOut(WriteDocument(*obj, enc));
     return 0;
@@ -500,7 +501,7 @@ int runResponse(const QStringList& args)
     ReadReport report;
     const bool present = ReadResponse(xml, *iface, op->name, result, {}, &report);
     for (const QString& w : report.warnings)
-        err() << "vorna-host soap: warning: " << w << '\n';
+        err() << "vorna-host soap: warning: " << vorna::host::terminalSafe(w) << '\n';
     if (!present) {
         err() << "vorna-host soap: the response holds no result (" << op->name << "Result is absent or nil)\n";
         err().flush();
@@ -535,7 +536,9 @@ int dispatch(const QStringList& args)
         if (sub == QLatin1String("response"))
             return runResponse(rest);
     } catch (const vorna::Exception& e) {
-        err() << "vorna-host soap: " << e.message() << '\n';
+        // A fault's text comes from the other party: it never commands the
+        // terminal.
+        err() << "vorna-host soap: " << vorna::host::terminalSafe(e.message()) << '\n';
         return 1;
     }
     err() << "vorna-host soap: unknown subcommand '" << sub << "'\n\n" << kUsage;

@@ -2,6 +2,8 @@
 #include "host/database/demo_database.h"
 #include "host/demo_session.h"
 #include "host/bind_param.h"
+#include "host/terminal_text.h"
+#include "platform/core/exception.h"
 #include "platform/db/query.h"
 
 #include <QCommandLineParser>
@@ -11,31 +13,51 @@
 namespace vorna::host {
 namespace {
 
+// Column widths come from the heading and the first rows; later rows are
+// printed as they arrive, so a result of any size needs the memory of these
+// rows only. A later value wider than its column widens its own line.
+constexpr int kWidthRows = 1000;
+
+// One cell as a single line of terminal-safe text: line breaks and tabs
+// become blanks (a cell is one line, and a tab would break the columns),
+// other control characters their \xNN form.
+QString cellText(const TField& f) {
+    if (f.IsNull())
+        return QString();
+    if (f.DataType() == TFieldType::ftBlob)
+        return QStringLiteral("<%1 bytes>").arg(f.AsBytes().size());
+    QString text = f.AsString();
+    for (QChar& c : text)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    return terminalSafe(text, {});
+}
+
 void printTable(TQuery& q, QTextStream& out) {
     const int cols = q.FieldCount();
-    std::vector<QStringList> rows;
     std::vector<int> width(static_cast<size_t>(cols));
-    for (int c = 0; c < cols; ++c)
-        width[c] = static_cast<int>(q.Fields(c).FieldName().size());
-    for (q.First(); !q.Eof(); q.Next()) {
-        QStringList row;
-        for (int c = 0; c < cols; ++c) {
-            const TField& f = q.Fields(c);
-            QString text = f.IsNull() ? QString()
-                           : f.DataType() == TFieldType::ftBlob
-                               ? QStringLiteral("<%1 bytes>").arg(f.AsBytes().size())
-                               : f.AsString();
-            text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-            width[c] = std::max(width[c], static_cast<int>(text.size()));
-            row << text;
-        }
-        rows.push_back(row);
+    QStringList names;
+    for (int c = 0; c < cols; ++c) {
+        names << terminalSafe(q.Fields(c).FieldName(), {});
+        width[c] = static_cast<int>(names.last().size());
     }
-    auto line = [&](const QStringList& cells, bool header) {
+    auto cells = [&] {
+        QStringList row;
+        for (int c = 0; c < cols; ++c)
+            row << cellText(q.Fields(c));
+        return row;
+    };
+    std::vector<QStringList> first;
+    for (; !q.Eof() && first.size() < static_cast<size_t>(kWidthRows); q.Next()) {
+        first.push_back(cells());
+        for (int c = 0; c < cols; ++c)
+            width[c] = std::max(width[c], static_cast<int>(first.back()[c].size()));
+    }
+    auto line = [&](const QStringList& row, bool header) {
         QString s;
         for (int c = 0; c < cols; ++c) {
             const bool right = !header && IsNumericType(q.Fields(c).DataType());
-            s += right ? cells[c].rightJustified(width[c]) : cells[c].leftJustified(width[c]);
+            s += right ? row[c].rightJustified(width[c]) : row[c].leftJustified(width[c]);
             if (c + 1 < cols)
                 s += QLatin1String(" | ");
         }
@@ -43,9 +65,6 @@ void printTable(TQuery& q, QTextStream& out) {
             s.chop(1);
         out << s << "\n";
     };
-    QStringList names;
-    for (int c = 0; c < cols; ++c)
-        names << q.Fields(c).FieldName();
     line(names, true);
     QString rule;
     for (int c = 0; c < cols; ++c) {
@@ -54,10 +73,20 @@ void printTable(TQuery& q, QTextStream& out) {
             rule += QLatin1String("-+-");
     }
     out << rule << "\n";
-    for (const QStringList& r : rows)
+    qint64 count = 0;
+    for (const QStringList& r : first) {
         line(r, false);
-    out << "(" << rows.size() << (rows.size() == 1 ? " row)" : " rows)") << "\n";
+        ++count;
+    }
+    first.clear();
+    for (; !q.Eof(); q.Next()) {
+        line(cells(), false);
+        ++count;
+    }
+    out << "(" << count << (count == 1 ? " row)" : " rows)") << "\n";
 }
+
+int runStatement(const QCommandLineParser& p, double company, QTextStream& out, QTextStream& err);
 
 int runSql(const QStringList& args) {
     QTextStream out(stdout);
@@ -67,7 +96,13 @@ int runSql(const QStringList& args) {
         "Runs one statement in the application's Oracle dialect on the demo database,\n"
         "through the same data-access layer the library uses, and prints the rows as a\n"
         "table or the number of rows affected. A statement that fails prints the\n"
-        "database's error and exits with 1; it changes nothing.\n\n"
+        "database's error and exits with 1; it changes nothing (a BEGIN ... END;\n"
+        "block is undone as a whole). One statement at a time: text after it is\n"
+        "refused.\n\n"
+        "Rows are printed as they are read; the column widths follow the heading\n"
+        "and the first 1000 rows. In texts, line breaks and tabs print as blanks and\n"
+        "other control characters as \\xNN, so nothing in the data can command the\n"
+        "terminal.\n\n"
         "Example:\n  vorna-host sql \"select VORNA.PKG_VORNA.Get_Empresa EMPRESA from dual\""));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("The statement, quoted as one argument."));
@@ -92,22 +127,32 @@ int runSql(const QStringList& args) {
         return 2;
     }
     return guarded(err, [&] {
-        DemoSession session(p.value(QStringLiteral("db")), err);
-        session.setCompany(company);
-        if (p.isSet(QStringLiteral("trace-sql")))
-            session.traceTo(err);
-        TQuery q;
-        q.setDatabaseName(DemoSession::databaseName());
-        q.SQL().setText(p.positionalArguments().first());
-        for (const QString& assignment : p.values(QStringLiteral("param")))
-            if (!bindParam(q, assignment, QStringLiteral("vorna-host sql"), err))
-                return 2;
-        if (q.Execute())
-            printTable(q, out);
-        else
-            out << q.RowsAffected() << (q.RowsAffected() == 1 ? " row affected" : " rows affected") << "\n";
-        return 0;
+        try {
+            return runStatement(p, company, out, err);
+        } catch (const Exception& e) {
+            // The database's message may quote data.
+            throw Exception(terminalSafe(e.message()));
+        }
     });
+}
+
+int runStatement(const QCommandLineParser& p, double company, QTextStream& out, QTextStream& err) {
+    DemoSession session(p.value(QStringLiteral("db")), err);
+    session.setCompany(company);
+    if (p.isSet(QStringLiteral("trace-sql")))
+        session.traceTo(err);
+    TQuery q;
+    q.setUniDirectional(true);
+    q.setDatabaseName(DemoSession::databaseName());
+    q.SQL().setText(p.positionalArguments().first());
+    for (const QString& assignment : p.values(QStringLiteral("param")))
+        if (!bindParam(q, assignment, QStringLiteral("vorna-host sql"), err))
+            return 2;
+    if (q.Execute())
+        printTable(q, out);
+    else
+        out << q.RowsAffected() << (q.RowsAffected() == 1 ? " row affected" : " rows affected") << "\n";
+    return 0;
 }
 
 } // namespace

@@ -1,0 +1,100 @@
+// Hosts at work on one demo database at the same time: each prints the
+// invoices it chose and hands over its own session rows, never another's.
+
+#include "tests/host/host_process.h"
+
+#include "platform/db/query.h"
+
+#include <QFile>
+#include <tuple>
+
+using vorna::test::HostResult;
+
+namespace {
+
+QString fileText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The first column of every row on a connection, joined with blanks.
+QString column(vorna::TDbHandle h, const QString& sql) {
+    auto cursor = h->execute(sql, {});
+    vorna::TRowBuffer rows(cursor->columnCount());
+    while (cursor->fetch(rows)) {
+    }
+    QStringList values;
+    for (int r = 0; r < rows.rows(); ++r)
+        values << rows.value(r, 0).toString();
+    return values.join(QLatin1Char(' '));
+}
+
+QStringList mirrorArgs(const QString& folder, const char* invoice, const QString& text) {
+    return {QStringLiteral("mirror"), QStringLiteral("quemora"), QStringLiteral("--invoices"), QString::fromUtf8(invoice),
+            QStringLiteral("--text"), text, QStringLiteral("--db"), folder};
+}
+
+} // namespace
+
+// Another host holds its connection open with its choice and its handoff
+// rows written, while vorna-host prints: the print shows only vorna-host's
+// invoice, and the other host's rows are still there, untouched, after it.
+TEST(ConcurrentSessions, AHostAtWorkKeepsItsRowsWhileAnotherPrints) {
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+    vorna::test::DemoConnection other(demo.folder());
+    const struct {
+        const char* write;  // on the other host's connection
+        const char* read;
+        const char* value;
+    } rows[] = {
+        {"INSERT INTO VORNA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 1)",
+         "SELECT NUMERO FROM VORNA.CLAUSULA_IN WHERE CHAVE = 1", "1"},
+        {"insert into vorna.vorna_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '3', 0)",
+         "select c_value from vorna.vorna_session where name like '*BDE*%'", "3"},
+    };
+    for (const auto& r : rows)
+        other.handle()->execute(QString::fromUtf8(r.write), {});
+
+    const QString text = out.filePath(QStringLiteral("1002.txt"));
+    const HostResult r = vorna::test::runHost(mirrorArgs(demo.folder(), "1002", text), out);
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    const QString printed = fileText(text);
+    EXPECT_TRUE(printed.contains(QStringLiteral("001002")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("001001")));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.write);
+        EXPECT_EQ(column(other.handle(), QString::fromUtf8(row.read)), QString::fromUtf8(row.value));
+    }
+}
+
+// Two vorna-host processes print at the same time, each its own invoices.
+TEST(ConcurrentSessions, TwoHostsPrintingAtOnceEachPrintTheirOwnInvoices) {
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+    const struct {
+        const char* first;
+        const char* second;
+    } pairs[] = {
+        {"1001", "1003"},
+        {"5001", "1004"},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.first) + " and " + p.second);
+        const QString a = out.filePath(QString::fromUtf8(p.first) + QStringLiteral(".txt"));
+        const QString b = out.filePath(QString::fromUtf8(p.second) + QStringLiteral(".txt"));
+        QProcess first;
+        QProcess second;
+        vorna::test::startHost(first, mirrorArgs(demo.folder(), p.first, a), out);
+        vorna::test::startHost(second, mirrorArgs(demo.folder(), p.second, b), out);
+        const HostResult ra = vorna::test::finishHost(first);
+        const HostResult rb = vorna::test::finishHost(second);
+        ASSERT_EQ(ra.code, 0) << ra.errText().toStdString();
+        ASSERT_EQ(rb.code, 0) << rb.errText().toStdString();
+        for (const auto& [file, mine, theirs] : {std::tuple{a, p.first, p.second}, std::tuple{b, p.second, p.first}}) {
+            const QString printed = fileText(file);
+            EXPECT_TRUE(printed.contains(QStringLiteral("00") + QString::fromUtf8(mine))) << file.toStdString();
+            EXPECT_FALSE(printed.contains(QStringLiteral("00") + QString::fromUtf8(theirs))) << file.toStdString();
+        }
+    }
+}

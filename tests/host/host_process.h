@@ -1,0 +1,54 @@
+#pragma once
+
+// vorna-host run as a user runs it: the built program in a process of its
+// own, with its own configuration and no display.
+
+#include "tests/support/demo_fixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace vorna::test {
+
+struct HostResult {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+    QString outText() const { return QString::fromUtf8(out); }
+    QString errText() const { return QString::fromUtf8(err); }
+};
+
+inline QProcessEnvironment hostEnvironment(const QTemporaryDir& dir) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), DemoDatabase::rolePassword());
+    env.insert(QStringLiteral("VORNA_CONFIG"), dir.filePath(QStringLiteral("vorna.ini")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TMPDIR"), dir.path());
+    env.remove(QStringLiteral("DISPLAY"));
+    return env;
+}
+
+// Starts vorna-host with `args`; the caller waits with finishHost.
+inline void startHost(QProcess& p, const QStringList& args, const QTemporaryDir& dir) {
+    p.setProcessEnvironment(hostEnvironment(dir));
+    p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
+}
+
+inline HostResult finishHost(QProcess& p) {
+    if (!p.waitForFinished(120000)) {
+        ADD_FAILURE() << "vorna-host did not finish";
+        p.kill();
+        p.waitForFinished();
+    }
+    return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+inline HostResult runHost(const QStringList& args, const QTemporaryDir& dir) {
+    QProcess p;
+    startHost(p, args, dir);
+    return finishHost(p);
+}
+
+} // namespace vorna::test
