@@ -91,9 +91,7 @@ public:
     // and the company's sales parameters open.
     void choose(const QList<double>& keys)
     {
-        exec(QStringLiteral("DELETE FROM VORNA.CLAUSULA_IN WHERE CHAVE = 1"), {});
-        for (double key : keys)
-            exec(QStringLiteral("INSERT INTO VORNA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :numero)"), key);
+        replaceChoice(keys);
 
         TF_Espelho_Nota_Saida& f = form_;
         f.Q_Notas->Close();
@@ -125,13 +123,22 @@ private:
         return q;
     }
 
-    void exec(const QString& sql, const QVariant& numero) const
+    // The previous choice gives way to the new one in one block, which the
+    // database runs as one unit: a failure part-way leaves the previous
+    // choice as it was, and the rows go in under one commit instead of one
+    // each.
+    void replaceChoice(const QList<double>& keys) const
     {
         TQuery q;
         q.setDatabaseName(databaseName_);
-        q.SQL().Add(sql);
-        if (numero.isValid())
-            q.ParamByName(QStringLiteral("numero")).setAsFloat(numero.toDouble());
+        QStringList lines{QStringLiteral("BEGIN"), QStringLiteral("  DELETE FROM VORNA.CLAUSULA_IN WHERE CHAVE = 1;")};
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            lines << QStringLiteral("  INSERT INTO VORNA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, :numero%1);").arg(i + 1);
+        lines << QStringLiteral("END;");
+        q.SQL().setLines(lines);
+        // The parameters in the order they appear: one per key.
+        for (qsizetype i = 0; i < keys.size(); ++i)
+            q.Params(static_cast<int>(i)).setAsFloat(keys[i]);
         q.ExecSQL();
     }
 

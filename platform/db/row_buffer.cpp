@@ -8,28 +8,24 @@ namespace vorna {
 
 void TRowBuffer::reset(int columns) {
     columns_ = columns;
-    cells_.clear();
-    cells_.shrink_to_fit();
-    arena_.clear();
-    arena_.shrink_to_fit();
+    // The memory goes back to the pool, where the next query finds it.
+    cells_.release();
+    arena_.release();
     edits_.clear();
 }
 
 void TRowBuffer::truncateRows(int rows) {
-    cells_.resize(static_cast<size_t>(rows) * static_cast<size_t>(columns_));
+    cells_.truncate(static_cast<size_t>(rows) * static_cast<size_t>(columns_) * sizeof(Cell));
 }
 
 void TRowBuffer::putBytes(Kind kind, const char* data, int bytes) {
-    Cell c;
-    c.kind = kind;
-    c.length = static_cast<quint32>(bytes);
-    c.offset = arena_.size();
-    if (arena_.capacity() - arena_.size() < static_cast<size_t>(bytes))
-        arena_.reserve(std::max<size_t>(arena_.capacity() * 2, arena_.size() + static_cast<size_t>(bytes) + 4096));
-    arena_.resize(arena_.size() + static_cast<size_t>(bytes));
+    const size_t offset = arena_.size();
     if (bytes > 0)
-        std::memcpy(arena_.data() + c.offset, data, static_cast<size_t>(bytes));
-    cells_.push_back(c);
+        std::memcpy(arena_.append(static_cast<size_t>(bytes)), data, static_cast<size_t>(bytes));
+    Cell* c = new (cells_.append(sizeof(Cell))) Cell{};
+    c->kind = kind;
+    c->length = static_cast<quint32>(bytes);
+    c->offset = offset;
 }
 
 TRowBuffer::Kind TRowBuffer::kind(int row, int column) const {

@@ -1,19 +1,22 @@
 #pragma once
 
 #include "platform/core/platform_export.h"
+#include "platform/db/pooled_block.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QVariant>
-#include <vector>
+#include <new>
 
 namespace vorna {
 
 // The rows a query has read, kept compactly: a 16-byte cell per value and
 // the bytes of texts and blobs in one arena, converted only when read. A
 // scan therefore costs little more than the engine's own, and closing a query
-// frees two blocks instead of a string per cell.
+// frees two blocks instead of a string per cell. The blocks' memory is kept
+// for the next query (see TPooledBlock), so opening one again costs no fresh
+// pages.
 class VORNA_PLATFORM_API TRowBuffer {
 public:
     enum class Kind : quint8 { Null, Integer, Real, Text, Blob };
@@ -22,21 +25,19 @@ public:
 
     void reset(int columns);
     int columns() const { return columns_; }
-    int rows() const { return columns_ == 0 ? 0 : static_cast<int>(cells_.size() / static_cast<size_t>(columns_)); }
+    int rows() const { return columns_ == 0 ? 0 : static_cast<int>(cellCount() / static_cast<size_t>(columns_)); }
 
     // Writing: a row is its columns' values in order.
-    void putNull() { cells_.push_back(Cell{}); }
+    void putNull() { new (cells_.append(sizeof(Cell))) Cell{}; }
     void putInteger(qint64 v) {
-        Cell c;
-        c.kind = Kind::Integer;
-        c.i = v;
-        cells_.push_back(c);
+        Cell* c = new (cells_.append(sizeof(Cell))) Cell{};
+        c->kind = Kind::Integer;
+        c->i = v;
     }
     void putReal(double v) {
-        Cell c;
-        c.kind = Kind::Real;
-        c.d = v;
-        cells_.push_back(c);
+        Cell* c = new (cells_.append(sizeof(Cell))) Cell{};
+        c->kind = Kind::Real;
+        c->d = v;
     }
     void putText(const char* utf8, int bytes) { putBytes(Kind::Text, utf8, bytes); }
     void putBlob(const void* data, int bytes) { putBytes(Kind::Blob, static_cast<const char*>(data), bytes); }
@@ -78,12 +79,15 @@ private:
     size_t index(int row, int column) const {
         return static_cast<size_t>(row) * static_cast<size_t>(columns_) + static_cast<size_t>(column);
     }
-    const Cell& cell(int row, int column) const { return cells_[index(row, column)]; }
+    size_t cellCount() const { return cells_.size() / sizeof(Cell); }
+    const Cell& cell(int row, int column) const {
+        return reinterpret_cast<const Cell*>(cells_.data())[index(row, column)];
+    }
     void putBytes(Kind kind, const char* data, int bytes);
 
     int columns_;
-    std::vector<Cell> cells_;
-    std::vector<char> arena_;
+    TPooledBlock cells_;  // Cell after Cell, row after row
+    TPooledBlock arena_;
     QHash<size_t, QVariant> edits_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/db/drivers/sqlite/sqlite_builtins.h"
 #include "platform/db/drivers/sqlite/sqlite_cursor.h"
 #include "platform/db/drivers/sqlite/sqlite_values.h"
+#include "platform/db/drivers/sqlite/statement_cache.h"
 #include "platform/db/sql_lexer.h"
 
 #include <QDir>
@@ -205,12 +206,24 @@ QString quotedName(const QString& name) {
 
 TSqliteConnection::TSqliteConnection(TSession& session, sqlite3* db, bool owned, QString user,
                                      QString folder)
-    : TConnection(session), db_(db), owned_(owned), user_(std::move(user)), folder_(std::move(folder)) {}
+    : TConnection(session), db_(db), owned_(owned), user_(std::move(user)), folder_(std::move(folder)),
+      statements_(std::make_shared<SqliteStatementCache>(kDefaultStatementCache)) {}
 
 TSqliteConnection::~TSqliteConnection() {
+    // Kept statements are finalized first: a statement left behind would keep
+    // the engine's connection alive after the close, and a wrapped one open
+    // with statements its owner never made.
+    statements_->clear();
+    statements_.reset();
     if (owned_)
         sqlite3_close_v2(db_);
 }
+
+int TSqliteConnection::statementCacheLimit() const { return statements_->limit(); }
+
+void TSqliteConnection::setStatementCacheLimit(int limit) { statements_->setLimit(limit); }
+
+void TSqliteConnection::forgetStatements() { statements_->clear(); }
 
 const QStringList& TSqliteConnection::knownSchemas() {
     static const QStringList schemas = {
@@ -274,6 +287,15 @@ std::unique_ptr<TSqliteConnection> TSqliteConnection::open(TSession& session, co
     std::unique_ptr<TSqliteConnection> conn(new TSqliteConnection(
         session, db, true, params.Values(QStringLiteral("USER NAME")).trimmed().toUpper(),
         dir.absolutePath()));
+    const QString cacheLimit = params.Values(QStringLiteral("STATEMENT CACHE")).trimmed();
+    if (!cacheLimit.isEmpty()) {
+        bool ok = false;
+        const int limit = cacheLimit.toInt(&ok);
+        if (!ok || limit < 0)
+            throw EDatabaseError(QStringLiteral(
+                "Unable to connect to the database: STATEMENT CACHE '%1' is no count of statements").arg(cacheLimit));
+        conn->setStatementCacheLimit(limit);
+    }
     for (int i = 0; i < files.size(); ++i) {
         sqlite3_stmt* st = nullptr;
         const QByteArray sql = QStringLiteral("ATTACH DATABASE ?1 AS \"%1\"").arg(attachedSchemas[i]).toUtf8();
@@ -350,6 +372,7 @@ void TSqliteConnection::createSessionTables() {
             sessionTables_.insert(key, table.first());
         }
     }
+    forgetStatements();
 }
 
 void TSqliteConnection::execNative(const QString& sql) {
@@ -372,11 +395,13 @@ void TSqliteConnection::addFunction(const QString& oracleName, int nArgs, Scalar
     if (rc != SQLITE_OK)
         ThrowSqliteError(db_, rc);
     routines_.insert(key, Routine{RoutineKind::Function, name, nArgs});
+    forgetStatements();
 }
 
 void TSqliteConnection::addProcedure(const QString& oracleName, int nArgs, Scalar fn) {
     addFunction(oracleName, nArgs, std::move(fn));
     routines_[oracleName.toUpper()].kind = RoutineKind::Procedure;
+    forgetStatements();
 }
 
 void TSqliteConnection::addTableFunction(const QString& oracleName, const QStringList& columns,
@@ -406,6 +431,7 @@ void TSqliteConnection::addTableFunction(const QString& oracleName, const QStrin
         ThrowSqliteError(db_, rc);
     tables_.push_back(std::move(mod));
     routines_.insert(oracleName.toUpper(), Routine{RoutineKind::Table, name, nArgs});
+    forgetStatements();
 }
 
 const TSqliteConnection::Routine* TSqliteConnection::findRoutine(const QString& oracleName) const {
@@ -433,9 +459,8 @@ sqlite3_stmt* TSqliteConnection::prepare(const QString& text) {
     return st;  // null for a text of blanks and comments
 }
 
-std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
-                                                    const QVector<TBoundParam>& params) {
-    const AdaptedSql adapted = AdaptOracleSql(
+AdaptedSql TSqliteConnection::adapt(const QString& sql) const {
+    return AdaptOracleSql(
         sql,
         [this](const QString& name) -> std::optional<RoutineRef> {
             const Routine* r = findRoutine(name);
@@ -452,22 +477,40 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
                 return std::nullopt;
             return it.value();
         });
+}
+
+std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
+                                                    const QVector<TBoundParam>& params) {
+    SqliteStatementCache::Lookup cached = statements_->take(sql);
+    // A statement handed out is the caller's until the cursor gives it back.
+    Statement taken(cached.statement);
+    if (!cached.adapted) {
+        cached.adapted = std::make_shared<const AdaptedSql>(adapt(sql));
+        cached.id = statements_->insert(sql, cached.adapted);
+    }
+    const AdaptedSql& adapted = *cached.adapted;
     // Each name bound once, however often the statement repeats it.
     QVector<const TBoundParam*> byIndex(adapted.paramNames.size(), nullptr);
-    for (int i = 0; i < adapted.paramNames.size(); ++i) {
+    if (!adapted.paramNames.isEmpty() && !params.isEmpty()) {
+        QHash<QString, const TBoundParam*> byName;
+        byName.reserve(params.size());
         for (const TBoundParam& p : params)
-            if (p.name.compare(adapted.paramNames[i], Qt::CaseInsensitive) == 0)
-                byIndex[i] = &p;
+            byName.insert(p.name.toUpper(), &p);  // a later one of the same name wins
+        for (int i = 0; i < adapted.paramNames.size(); ++i)
+            byIndex[i] = byName.value(adapted.paramNames[i].toUpper(), nullptr);
     }
     if (adapted.procedural)
         return runProcedural(adapted, byIndex);
-    sqlite3_stmt* st = adapted.statements.isEmpty() ? nullptr : prepare(adapted.statements.first());
-    if (!st)
+    if (!taken)
+        taken.reset(adapted.statements.isEmpty() ? nullptr : prepare(adapted.statements.first()));
+    if (!taken)
         throw EDatabaseError(QStringLiteral("Empty statement"));
+    sqlite3_stmt* st = taken.release();
     const int count = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= count && i <= byIndex.size(); ++i)
         BindSqliteParam(st, i, byIndex[i - 1]);
-    return std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames);
+    return std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames,
+                                          SqliteStatementLease{statements_, sql, cached.id});
 }
 
 std::unique_ptr<TCursor> TSqliteConnection::runProcedural(const AdaptedSql& adapted,

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace vorna {
 
 struct AdaptedSql;
+class SqliteStatementCache;
 
 // Raised by a server routine to fail the statement that called it; the text
 // reaches the caller as the database error ("ORA-20001: ...").
@@ -49,6 +50,8 @@ public:
     // connection parameters do not say.
     static const QStringList& knownSchemas();
 
+    static constexpr int kDefaultStatementCache = 128;
+
     // Opens the folder named by the SERVER NAME parameter; USER NAME is the
     // session's user. SCHEMAS (comma separated) lists the schema files the
     // database is made of, each of which must be there; without it, the
@@ -65,6 +68,11 @@ public:
                                      const QVector<TBoundParam>& params) override;
 
     sqlite3* native() const { return db_; }
+
+    // How many statement texts are kept adapted and prepared for reuse;
+    // lowering it drops the least recently used ones.
+    int statementCacheLimit() const;
+    void setStatementCacheLimit(int limit);
     const QString& userName() const { return user_; }
     const QString& folder() const { return folder_; }
 
@@ -116,6 +124,10 @@ private:
     std::unique_ptr<TCursor> runProcedural(const AdaptedSql& adapted,
                                            const QVector<const TBoundParam*>& byIndex);
     sqlite3_stmt* prepare(const QString& text);
+    AdaptedSql adapt(const QString& sql) const;
+    // What the routines or the session-private tables change invalidates
+    // every adaptation kept so far.
+    void forgetStatements();
 
     sqlite3* db_;
     bool owned_;
@@ -126,6 +138,9 @@ private:
     QHash<QString, QString> sessionTables_;
     std::vector<std::unique_ptr<Scalar>> scalars_;
     std::vector<std::unique_ptr<TableModule>> tables_;
+    // Shared with the cursors, which give their statements back to it while
+    // it lives.
+    std::shared_ptr<SqliteStatementCache> statements_;
 };
 
 } // namespace vorna

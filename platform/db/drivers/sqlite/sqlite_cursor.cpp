@@ -1,6 +1,7 @@
 #include "platform/db/drivers/sqlite/sqlite_cursor.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/statement_cache.h"
 
 #include <sqlite3.h>
 
@@ -85,12 +86,14 @@ void ThrowSqliteError(sqlite3* db, int rc) {
     throw EDatabaseError(MaskSecrets(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc))));
 }
 
-SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames)
-    : db_(db), stmt_(stmt) {
+SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames,
+                           SqliteStatementLease lease)
+    : db_(db), stmt_(stmt), lease_(std::move(lease)) {
     try {
         step();
     } catch (...) {
-        // No destructor runs for a cursor that failed to be made.
+        // No destructor runs for a cursor that failed to be made; a
+        // statement that failed is not kept.
         sqlite3_finalize(stmt_);
         throw;
     }
@@ -111,7 +114,12 @@ const TColumnInfo& SqliteDoneCursor::column(int i) const {
     throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(i));
 }
 
-SqliteCursor::~SqliteCursor() { sqlite3_finalize(stmt_); }
+SqliteCursor::~SqliteCursor() {
+    if (const std::shared_ptr<SqliteStatementCache> cache = lease_.cache.lock())
+        cache->giveBack(lease_.sql, lease_.id, stmt_);
+    else
+        sqlite3_finalize(stmt_);
+}
 
 void SqliteCursor::step() {
     const int rc = sqlite3_step(stmt_);

@@ -3,6 +3,7 @@
 #include "platform/db/connection.h"
 
 #include <QSet>
+#include <memory>
 #include <vector>
 
 struct sqlite3;
@@ -10,12 +11,23 @@ struct sqlite3_stmt;
 
 namespace vorna {
 
+class SqliteStatementCache;
+
+// Where a cursor's statement goes when the cursor is done: back to the cache
+// entry it came from, or, without one, finalized.
+struct SqliteStatementLease {
+    std::weak_ptr<SqliteStatementCache> cache;
+    QString sql;
+    quint64 id = 0;
+};
+
 // The rows of the last statement of an adapted batch. The first row is read
 // when the cursor is made, so a statement without rows has already run to
 // its end by then.
 class SqliteCursor : public TCursor {
 public:
-    SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames);
+    SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames,
+                 SqliteStatementLease lease = {});
     ~SqliteCursor() override;
 
     int columnCount() const override { return static_cast<int>(columns_.size()); }
@@ -29,6 +41,7 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* stmt_;
+    SqliteStatementLease lease_;
     std::vector<TColumnInfo> columns_;
     bool hasRow_ = false;
     qint64 changes_ = 0;
