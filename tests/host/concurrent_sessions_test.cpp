@@ -1,7 +1,7 @@
 // Hosts at work on one demo database at the same time: each prints the
 // invoices it chose and hands over its own session rows, never another's.
 
-#include "tests/host/host_process.h"
+#include "tests/support/host_process.h"
 
 #include "platform/db/query.h"
 

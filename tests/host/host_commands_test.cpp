@@ -1,3 +1,4 @@
+#include "tests/support/host_process.h"
 #include "tests/support/demo_fixture.h"
 
 #include <QFile>
@@ -23,22 +24,10 @@ protected:
     // Runs vorna-host on the test's copy of the demo database, with its own
     // configuration and no display.
     Result host(QStringList args) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), vorna::test::DemoDatabase::rolePassword());
-        env.insert(QStringLiteral("VORNA_CONFIG"), out.filePath(QStringLiteral("vorna.ini")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("TMPDIR"), out.path());  // where the report window keeps its filters
-        env.remove(QStringLiteral("DISPLAY"));
-        p.setProcessEnvironment(env);
+        // TMPDIR is where the report window keeps its filters.
         args << QStringLiteral("--db") << demo.folder();
-        p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
-        if (!p.waitForFinished(120000)) {
-            ADD_FAILURE() << "vorna-host did not finish";
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        const vorna::test::HostResult r = vorna::test::runHost(args, out);
+        return {r.code, r.outText(), r.errText()};
     }
     QString file(const QString& name) const { return out.filePath(name); }
 

@@ -2,6 +2,7 @@
 // user runs the program: help and refused options end before anything is
 // created, and a session that fails leaves no handoff rows behind.
 
+#include "tests/support/host_process.h"
 #include "tests/support/demo_fixture.h"
 
 #include <QDir>
@@ -22,23 +23,13 @@ struct Result {
 };
 
 Result run(const QStringList& args, const QProcessEnvironment& env) {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
-    if (!p.waitForFinished(120000)) {
-        ADD_FAILURE() << "vorna-host did not finish";
-        p.kill();
-        p.waitForFinished();
-    }
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    const vorna::test::HostResult r = vorna::test::runHost(args, env);
+    return {r.code, r.outText(), r.errText()};
 }
 
+// No role password given: these runs make their own database or none.
 QProcessEnvironment hostEnvironment(const QTemporaryDir& dir) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VORNA_CONFIG"), dir.filePath(QStringLiteral("vorna.ini")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), dir.path());
-    env.remove(QStringLiteral("DISPLAY"));
+    QProcessEnvironment env = vorna::test::hostEnvironment(dir);
     env.remove(QStringLiteral("VORNA_ROLE_PASSWORD"));
     return env;
 }

@@ -3,7 +3,7 @@
 // printed as they come, a role password never shows, and nothing from the
 // data can command the terminal.
 
-#include "tests/host/host_process.h"
+#include "tests/support/host_process.h"
 
 #include <QDir>
 #include <QFile>

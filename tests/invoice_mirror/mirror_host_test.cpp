@@ -1,6 +1,7 @@
 // The invoice mirror as a user gets it from the demo host: vorna-host in a
 // process of its own, its text output read back from the file.
 
+#include "tests/support/host_process.h"
 #include "tests/support/demo_fixture.h"
 
 #include <QDir>
@@ -25,24 +26,12 @@ protected:
     // `env` adds or overrides variables.
     Result host(const QStringList& args, const QMap<QString, QString>& env = {})
     {
-        QProcess p;
-        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), vorna::test::DemoDatabase::rolePassword());
-        e.insert(QStringLiteral("VORNA_CONFIG"), config());
-        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        e.insert(QStringLiteral("TMPDIR"), dir.path());
-        e.remove(QStringLiteral("DISPLAY"));
+        QProcessEnvironment e = vorna::test::hostEnvironment(dir);
         e.remove(QStringLiteral("VORNA_SOLMERA_LEGAL_NAME"));
         for (auto it = env.cbegin(); it != env.cend(); ++it)
             e.insert(it.key(), it.value());
-        p.setProcessEnvironment(e);
-        p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
-        if (!p.waitForFinished(120000)) {
-            ADD_FAILURE() << "vorna-host did not finish";
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        const vorna::test::HostResult r = vorna::test::runHost(args, e);
+        return {r.code, r.outText(), r.errText()};
     }
     QString config() const { return dir.filePath(QStringLiteral("vorna.ini")); }
     QString file(const QString& name) const { return dir.filePath(name); }

@@ -2,7 +2,7 @@
 // pages are written exactly as laid out, the command succeeds, and the user
 // reads on stderr which invoice's body ran over the totals.
 
-#include "tests/host/host_process.h"
+#include "tests/support/host_process.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,7 @@
 // "vorna-host init --products N", run as a user runs it: the built program
 // in a process of its own, with its own configuration file.
 
+#include "tests/support/host_process.h"
 #include "tests/price_catalogue/catalogue_fixture.h"
 
 #include "host/database/demo_database.h"
@@ -24,20 +25,10 @@ class InitCommand : public ::testing::Test {
 protected:
     Result host(const QStringList& args)
     {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = vorna::test::hostEnvironment(dir);
         env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), QStringLiteral("INITTEST0123456789ABCDEFGHIJK"));
-        env.insert(QStringLiteral("VORNA_CONFIG"), dir.filePath(QStringLiteral("vorna.ini")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
-        if (!p.waitForFinished(120000)) {
-            ADD_FAILURE() << "vorna-host did not finish";
-            p.kill();
-            p.waitForFinished();
-        }
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-                QString::fromUtf8(p.readAllStandardError())};
+        const vorna::test::HostResult r = vorna::test::runHost(args, env);
+        return {r.code, r.outText(), r.errText()};
     }
     QString db() const { return dir.filePath(QStringLiteral("db")); }
 

@@ -30,10 +30,14 @@ inline QProcessEnvironment hostEnvironment(const QTemporaryDir& dir) {
     return env;
 }
 
-// Starts vorna-host with `args`; the caller waits with finishHost.
-inline void startHost(QProcess& p, const QStringList& args, const QTemporaryDir& dir) {
-    p.setProcessEnvironment(hostEnvironment(dir));
+// Starts vorna-host with `args` in `env`; the caller waits with finishHost.
+inline void startHost(QProcess& p, const QStringList& args, const QProcessEnvironment& env) {
+    p.setProcessEnvironment(env);
     p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
+}
+
+inline void startHost(QProcess& p, const QStringList& args, const QTemporaryDir& dir) {
+    startHost(p, args, hostEnvironment(dir));
 }
 
 inline HostResult finishHost(QProcess& p) {
@@ -45,10 +49,14 @@ inline HostResult finishHost(QProcess& p) {
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-inline HostResult runHost(const QStringList& args, const QTemporaryDir& dir) {
+inline HostResult runHost(const QStringList& args, const QProcessEnvironment& env) {
     QProcess p;
-    startHost(p, args, dir);
+    startHost(p, args, env);
     return finishHost(p);
+}
+
+inline HostResult runHost(const QStringList& args, const QTemporaryDir& dir) {
+    return runHost(args, hostEnvironment(dir));
 }
 
 } // namespace vorna::test
