@@ -261,7 +261,8 @@ void listEnums(QTextStream& o)
 
 bool wantsHelp(const QStringList& args)
 {
-    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"));
+    return args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("--help-all")) ||
+           args.contains(QStringLiteral("-h"));
 }
 
 // Removes "--encoding X" from args; false on a bad value.
@@ -517,7 +518,7 @@ int runResponse(const QStringList& args)
 
 int dispatch(const QStringList& args)
 {
-    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+    if (args.isEmpty() || wantsHelp({args.first()})) {
         (args.isEmpty() ? err() : out()) << kUsage;
         return args.isEmpty() ? 2 : 0;
     }

@@ -6,6 +6,7 @@
 #include "platform/core/exception.h"
 #include "platform/db/query.h"
 
+#include <optional>
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -137,10 +138,9 @@ int runSql(const QStringList& args) {
 }
 
 int runStatement(const QCommandLineParser& p, double company, QTextStream& out, QTextStream& err) {
-    DemoSession session(p.value(QStringLiteral("db")), err);
-    session.setCompany(company);
-    if (p.isSet(QStringLiteral("trace-sql")))
-        session.traceTo(err);
+    // The parameters are checked before the database is opened (or made):
+    // a mistyped option touches nothing. The session outlives the query.
+    std::optional<DemoSession> session;
     TQuery q;
     q.setUniDirectional(true);
     q.setDatabaseName(DemoSession::databaseName());
@@ -148,6 +148,10 @@ int runStatement(const QCommandLineParser& p, double company, QTextStream& out, 
     for (const QString& assignment : p.values(QStringLiteral("param")))
         if (!bindParam(q, assignment, QStringLiteral("vorna-host sql"), err))
             return 2;
+    session.emplace(p.value(QStringLiteral("db")), err);
+    session->setCompany(company);
+    if (p.isSet(QStringLiteral("trace-sql")))
+        session->traceTo(err);
     if (q.Execute())
         printTable(q, out);
     else

@@ -83,6 +83,7 @@ TEST(HostOptions, HelpAndRefusedOptionsTouchNothing) {
         {{"sql", "--help"}, 0, "Usage: vorna-host sql [options] STATEMENT", ""},
         {{"sql", "--help-all"}, 0, "Usage: vorna-host sql [options] STATEMENT", ""},
         {{"soap", "--help"}, 0, "Usage: vorna-host soap", ""},
+        {{"soap", "--help-all"}, 0, "Usage: vorna-host soap", ""},
         {{"--help"}, 0, "Usage: vorna-host COMMAND", ""},
         {{"--help-all"}, 0, "Usage: vorna-host COMMAND", ""},
         // Refused before anything happens.
@@ -92,6 +93,8 @@ TEST(HostOptions, HelpAndRefusedOptionsTouchNothing) {
         {{"attach", "--param", "DEFAULT COMPANY"}, 2, "", "--param needs NAME=VALUE with a name, got 'DEFAULT COMPANY'"},
         {{"mirror", "quemora", "--invoices", "1003", "--text", "/nonexistent/x.txt", "--param", "=2"},
          2, "", "--param needs NAME=VALUE with a name, got '=2'"},
+        {{"sql", "--param", "=5", "select :x from dual"}, 2, "", "vorna-host sql: --param needs NAME=VALUE, got '=5'"},
+        {{"sql", "--param", "y=5", "select :x from dual"}, 2, "", "vorna-host sql:"},
         // The module is checked before the database is opened.
         {{"attach", "--library", "/nonexistent/V82559_IZ2087.so"}, 1, "",
          "the library module /nonexistent/V82559_IZ2087.so does not exist"},
