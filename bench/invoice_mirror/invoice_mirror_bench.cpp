@@ -1,15 +1,32 @@
 // Laying out 1,000 invoices in the quemora layout on the demo database, to
 // the text dump and to PDF: invoices per second, and the process's peak
 // resident memory (getrusage maxrss) after the run.
+//
+// The mirror's SQL on its own, against the engine: the statements the
+// quemora mirror of 1,000 invoices runs (taken from the session's SQL trace,
+// with their parameter values) through TQuery (one component per text, as
+// the form has them: parameters set, open, read every row, close)
+// and through the SQLite C API on the same connection, each text adapted
+// once beforehand with the same adapter. The raw side either prepares every
+// statement anew, as a plain client would, or keeps one prepared statement
+// per text; the ratios of the medians are printed.
+#include "bench/support/paired_main.h"
 #include "host/database/demo_database.h"
 #include "host/espelho_nota_saida_form.h"
 #include "platform/db/database.h"
+#include "platform/db/drivers/sqlite/oracle_adapter.h"
+#include "platform/db/drivers/sqlite/sqlite_connection.h"
 #include "platform/db/session.h"
 #include "printing/invoice_mirror/mirror_layouts.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
 #include <sys/resource.h>
 
 namespace {
@@ -103,7 +120,26 @@ public:
             throw std::runtime_error("the job did not lay out one page per invoice");
     }
 
+    // The statements one print runs, as the trace reports them.
+    const std::vector<TTraceEvent>& mirrorSql()
+    {
+        if (sql_.empty()) {
+            TSession::Default().setTraceCallback([this](const TTraceEvent& e) { sql_.push_back(e); });
+            try {
+                print(TTextOutput::Kind::Text);
+            } catch (...) {
+                TSession::Default().setTraceCallback(nullptr);
+                throw;
+            }
+            TSession::Default().setTraceCallback(nullptr);
+        }
+        return sql_;
+    }
+
+    TSqliteConnection& connection() const { return *dynamic_cast<TSqliteConnection*>(handle_); }
+
 private:
+    std::vector<TTraceEvent> sql_;
     QTemporaryDir dir_;
     int hook_ = 0;
     TDbHandle handle_ = nullptr;
@@ -142,10 +178,211 @@ void run(benchmark::State& state, TTextOutput::Kind kind)
 }
 
 void BM_QuemoraToTextDump(benchmark::State& state) { run(state, TTextOutput::Kind::Text); }
-BENCHMARK(BM_QuemoraToTextDump)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QuemoraToTextDump)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(1);
 
 void BM_QuemoraToPdf(benchmark::State& state) { run(state, TTextOutput::Kind::Pdf); }
-BENCHMARK(BM_QuemoraToPdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_QuemoraToPdf)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(1);
+
+// ---- the mirror's SQL against the engine --------------------------------
+
+// A traced statement ready for the engine: its adapted text and its values
+// in the order of the engine's parameters.
+struct RawStatement {
+    QByteArray text;
+    std::vector<const TBoundParam*> values;
+};
+
+struct MirrorSql {
+    std::vector<const TTraceEvent*> queries;  // the statements that yield rows
+    std::vector<RawStatement> raw;            // the same, adapted
+};
+
+const MirrorSql& mirrorSql()
+{
+    static MirrorSql m = [] {
+        AcceptAll dialogs;
+        ScopedDialogs scoped(dialogs);
+        Fixture& f = fixture();
+        TSqliteConnection& conn = f.connection();
+        MirrorSql out;
+        for (const TTraceEvent& e : f.mirrorSql()) {
+            const AdaptedSql a = AdaptOracleSql(
+                e.sql,
+                [&conn](const QString& name) -> std::optional<RoutineRef> {
+                    const TSqliteConnection::Routine* r = conn.findRoutine(name);
+                    if (!r)
+                        return std::nullopt;
+                    const RoutineRef::Kind kind = r->kind == TSqliteConnection::RoutineKind::Table ? RoutineRef::Table
+                                                  : r->kind == TSqliteConnection::RoutineKind::Procedure
+                                                      ? RoutineRef::Procedure
+                                                      : RoutineRef::Function;
+                    return RoutineRef{kind, r->sqliteName};
+                },
+                [&conn](const QString& name) -> std::optional<QString> {
+                    const QString t = conn.sessionTable(name);
+                    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+                });
+            if (a.procedural || a.statements.size() != 1)
+                continue;
+            RawStatement r;
+            r.text = a.statements.first().toUtf8();
+            for (const QString& name : a.paramNames) {
+                const TBoundParam* value = nullptr;
+                for (const TBoundParam& p : e.params)
+                    if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                        value = &p;
+                r.values.push_back(value);
+            }
+            out.queries.push_back(&e);
+            out.raw.push_back(std::move(r));
+        }
+        if (out.queries.size() < kInvoices)
+            throw std::runtime_error("the trace holds fewer statements than invoices");
+        return out;
+    }();
+    return m;
+}
+
+void bindRaw(sqlite3_stmt* st, const RawStatement& r)
+{
+    for (int i = 0; i < static_cast<int>(r.values.size()); ++i) {
+        const TBoundParam* p = r.values[static_cast<size_t>(i)];
+        if (!p || p->value.isNull()) {
+            sqlite3_bind_null(st, i + 1);
+            continue;
+        }
+        switch (p->type) {
+        case TFieldType::ftFloat: sqlite3_bind_double(st, i + 1, p->value.toDouble()); break;
+        case TFieldType::ftInteger:
+        case TFieldType::ftSmallint: sqlite3_bind_int64(st, i + 1, p->value.toLongLong()); break;
+        default: {
+            const QByteArray t = p->type == TFieldType::ftDateTime || p->type == TFieldType::ftDate
+                                     ? p->value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toUtf8()
+                                     : p->value.toString().toUtf8();
+            sqlite3_bind_text(st, i + 1, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+}
+
+// Steps to the end reading every column of every row; the bytes and numbers read.
+qint64 scanRaw(sqlite3* db, sqlite3_stmt* st)
+{
+    qint64 seen = 0;
+    int rc;
+    const int n = sqlite3_column_count(st);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: seen += sqlite3_column_int64(st, c); break;
+            case SQLITE_FLOAT: seen += static_cast<qint64>(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                seen += sqlite3_column_bytes(st, c);
+                break;
+            case SQLITE_BLOB:
+                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+                seen += sqlite3_column_bytes(st, c);
+                break;
+            default: break;
+            }
+        }
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    return seen;
+}
+
+void setParam(TParam& p, const TBoundParam& v)
+{
+    if (v.value.isNull()) {
+        p.Clear();
+        return;
+    }
+    switch (v.type) {
+    case TFieldType::ftFloat: p.setAsFloat(v.value.toDouble()); break;
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint: p.setAsInteger(v.value.toLongLong()); break;
+    case TFieldType::ftDate:
+    case TFieldType::ftDateTime: p.setAsDateTime(v.value.toDateTime()); break;
+    default: p.setAsString(v.value.toString()); break;
+    }
+}
+
+void BM_MirrorSqlThroughTQuery(benchmark::State& state)
+{
+    const MirrorSql& m = mirrorSql();
+    // One query component per text, as the form has them.
+    std::map<QString, std::unique_ptr<TQuery>> components;
+    for (auto _ : state) {
+        qint64 seen = 0;
+        for (const TTraceEvent* e : m.queries) {
+            std::unique_ptr<TQuery>& component = components[e->sql];
+            if (!component) {
+                component = std::make_unique<TQuery>();
+                component->setDatabaseName(QStringLiteral("Data_Base"));
+                component->SQL().setText(e->sql);
+            }
+            TQuery& q = *component;
+            for (const TBoundParam& v : e->params)
+                setParam(q.ParamByName(v.name), v);
+            q.Open();
+            const int fields = q.FieldCount();
+            for (; !q.Eof(); q.Next())
+                for (int c = 0; c < fields; ++c)
+                    seen += q.Fields(c).IsNull() ? 0 : 1;
+            q.Close();
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    state.counters["statements"] = static_cast<double>(m.queries.size());
+}
+
+void BM_MirrorSqlRaw(benchmark::State& state)
+{
+    const MirrorSql& m = mirrorSql();
+    sqlite3* db = fixture().connection().native();
+    for (auto _ : state) {
+        qint64 seen = 0;
+        for (const RawStatement& r : m.raw) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, r.text.constData(), static_cast<int>(r.text.size()), &st, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            bindRaw(st, r);
+            seen += scanRaw(db, st);
+            sqlite3_finalize(st);
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    state.counters["statements"] = static_cast<double>(m.raw.size());
+}
+
+void BM_MirrorSqlRawPrepared(benchmark::State& state)
+{
+    const MirrorSql& m = mirrorSql();
+    sqlite3* db = fixture().connection().native();
+    QHash<QByteArray, sqlite3_stmt*> prepared;
+    for (auto _ : state) {
+        qint64 seen = 0;
+        for (const RawStatement& r : m.raw) {
+            sqlite3_stmt*& st = prepared[r.text];
+            if (!st && sqlite3_prepare_v2(db, r.text.constData(), static_cast<int>(r.text.size()), &st, nullptr) != SQLITE_OK)
+                throw std::runtime_error(sqlite3_errmsg(db));
+            bindRaw(st, r);
+            seen += scanRaw(db, st);
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    for (sqlite3_stmt* st : prepared)
+        sqlite3_finalize(st);
+    state.counters["statements"] = static_cast<double>(m.raw.size());
+}
+
+BENCHMARK(BM_MirrorSqlThroughTQuery)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorSqlRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorSqlRawPrepared)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -154,8 +391,9 @@ int main(int argc, char** argv)
     // The PDF's fonts need the application.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return vorna::bench::RunPaired(
+        argc, argv,
+        {{"BM_MirrorSqlThroughTQuery", "BM_MirrorSqlRaw", "mirror SQL of 1,000 invoices, TQuery / raw SQLite", 1.2},
+         {"BM_MirrorSqlThroughTQuery", "BM_MirrorSqlRawPrepared",
+          "mirror SQL of 1,000 invoices, TQuery / raw SQLite with statements kept prepared", 0}});
 }
