@@ -159,6 +159,8 @@ int runLookup(const QStringList& args) {
                     out << value << "\n";
         }
         if (snapshot) {
+            if (!snapshot->error().isEmpty())
+                throw Exception(QStringLiteral("Cannot write %1: %2").arg(picture, snapshot->error()));
             if (!snapshot->saved())
                 throw Exception(QStringLiteral("the dialog was not shown, so no picture was saved"));
             out << "vorna-host: picture of the dialog saved to " << picture << "\n";

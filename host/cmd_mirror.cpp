@@ -227,6 +227,9 @@ int runMirror(const QStringList& args)
         if (!file.isEmpty())
             out << " written to " << file;
         out << "\n";
+        if (snapshot && !snapshot->error().isEmpty())
+            throw Exception(QStringLiteral("Cannot write %1: %2").arg(p.value(QStringLiteral("preview-png")),
+                                                                      snapshot->error()));
         if (snapshot && !snapshot->saved())
             throw Exception(QStringLiteral("the preview image could not be saved"));
         return 0;

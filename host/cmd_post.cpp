@@ -116,6 +116,8 @@ int runPost(const QStringList& args) {
         out << "vorna-host: invoice " << number << (posted ? " posted" : " not posted: the error went to the library")
             << "; inconsistencies left recorded: " << countInconsistencies() << "\n";
         if (snapshot) {
+            if (!snapshot->error().isEmpty())
+                throw Exception(QStringLiteral("Cannot write %1: %2").arg(picture, snapshot->error()));
             if (!snapshot->saved())
                 throw Exception(QStringLiteral("no window was shown, so no picture was saved"));
             out << "vorna-host: picture of the window saved to " << picture << "\n";

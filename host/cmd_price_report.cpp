@@ -241,8 +241,9 @@ int runPriceReport(const QStringList& args) {
             });
             if (output == Output::PreviewPng) {
                 driver.on(QStringLiteral("F_Preview"), [&](QWidget* w) {
-                    if (!w->grab().save(file))
-                        err << "vorna-host price-report: cannot save " << file << "\n";
+                    const QString why = SaveWindowPicture(*w, file);
+                    if (!why.isEmpty())
+                        err << "vorna-host price-report: cannot save " << file << ": " << why << "\n";
                     w->close();
                 });
             }

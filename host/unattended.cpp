@@ -1,6 +1,11 @@
 #include "host/unattended.h"
 
+#include "platform/core/atomic_file.h"
+#include "platform/core/exception.h"
+
 #include <QApplication>
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QWidget>
 
 namespace vorna::host {
@@ -24,6 +29,21 @@ std::unique_ptr<QApplication> WidgetApplication() {
     return std::make_unique<QApplication>(argc, argv);
 }
 
+QString SaveWindowPicture(QWidget& window, const QString& path) {
+    try {
+        TAtomicFile file(path);
+        QByteArray format = QFileInfo(path).suffix().toLatin1().toUpper();
+        if (!QImageWriter::supportedImageFormats().contains(format.toLower()))
+            format = "PNG";
+        if (!window.grab().save(&file.Open(), format.constData()))
+            return file.WriteError().isEmpty() ? QStringLiteral("the picture could not be encoded") : file.WriteError();
+        file.Commit();
+        return {};
+    } catch (const Exception& e) {
+        return e.message();
+    }
+}
+
 bool HasDisplay() { return qgetenv("QT_QPA_PLATFORM") != "offscreen"; }
 
 ModalWindowSnapshot::ModalWindowSnapshot(QString path) : path_(std::move(path)) {
@@ -38,7 +58,8 @@ void ModalWindowSnapshot::poll() {
         return;
     if (++polls_ < 3)  // let it lay out and paint
         return;
-    saved_ = window->grab().save(path_);
+    error_ = SaveWindowPicture(*window, path_);
+    saved_ = error_.isEmpty();
     window->close();
     timer_.stop();
 }

@@ -46,12 +46,19 @@ std::unique_ptr<QApplication> WidgetApplication();
 // platform there).
 bool HasDisplay();
 
+// Saves a picture of the window as it is now to `path` (PNG unless the
+// name says another format), whole or not at all; empty when saved, else
+// why not.
+QString SaveWindowPicture(QWidget& window, const QString& path);
+
 // Saves a picture of the modal window once it is up and painted, then
 // closes it: how a machine without a display shows what a user would see.
 class ModalWindowSnapshot : public QObject {
 public:
     explicit ModalWindowSnapshot(QString path);
     bool saved() const { return saved_; }
+    // Why the picture of a window that was shown could not be saved.
+    const QString& error() const { return error_; }
 
 private:
     void poll();
@@ -60,6 +67,7 @@ private:
     QTimer timer_;
     int polls_ = 0;
     bool saved_ = false;
+    QString error_;
 };
 
 } // namespace vorna::host

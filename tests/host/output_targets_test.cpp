@@ -198,6 +198,9 @@ TEST_F(OutputTargetsTest, AFailedWriteLeavesThePreviousFileAndEndsInAnError) {
     // that chose to print into a file.
     cases.append({{"export", "--force", "--title", "Produtos", "--pdf"}, "produtos.pdf"});
     cases.append({{"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--pdf"}, "tabelas.pdf"});
+    // A picture of a window shown where there is no display.
+    cases.append({{"mirror", "quemora", "--invoices", kInvoices, "--preview-png"}, "espelho.png"});
+    cases.append({{"post", "--invoice", "1003", "--preview-png"}, "inconsistencias.png"});
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
