@@ -18,6 +18,9 @@
 // sides alternate, and the median of the runs is printed.
 //
 //   bench_price_report [--runs N] [--products N] [--keep DIR]
+//
+// --keep DIR keeps both PDF files and the database in DIR and prints the
+// command that runs our side alone.
 
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
@@ -207,7 +210,11 @@ int main(int argc, char** argv)
             keep = QString::fromUtf8(argv[i + 1]);
     }
     QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("db"));
+    // With --keep the database stays too, so one side can be run (and
+    // profiled) again on its own: the command is printed to stderr.
+    const QString folder = keep.isEmpty() ? dir.filePath(QStringLiteral("db")) : QDir(keep).filePath(QStringLiteral("db"));
+    if (!keep.isEmpty())
+        QDir(folder).removeRecursively();
     const auto built = Clock::now();
     vorna::demo::createDemoDatabase(folder, QStringLiteral("BENCH0123456789ABCDEFGHIJKLMN"), false, products);
     const double buildSeconds = since(built);
@@ -221,6 +228,12 @@ int main(int argc, char** argv)
     const std::vector<std::string> oursCommand = {argv[0], "--child", folder.toStdString(), ours, tables};
     const std::vector<std::string> peerCommand = {"/usr/bin/python3", VORNA_REPORTLAB_SCRIPT, folder.toStdString(),
                                                   peer, company, "0", tables};
+
+    if (!keep.isEmpty()) {
+        for (const std::string& arg : oursCommand)
+            std::fprintf(stderr, "%s ", arg.c_str());
+        std::fprintf(stderr, "\n");
+    }
 
     Side a, b;
     // Alternate the two sides so that a change in the machine's load falls

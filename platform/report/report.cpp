@@ -4,6 +4,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/report/db_pipeline.h"
+#include "platform/report/pdf_report_writer.h"
 #include "platform/report/report_viewer.h"
 
 #include <QPageSize>
@@ -246,7 +247,16 @@ void TppReport::printToFile(const QString& path, const QPageLayout& layout, cons
     // The PDF appears whole or not at all: a failed write (a full disk)
     // leaves the previous file, and is reported.
     TAtomicFile output(path);
-    {
+    PdfReportWriter pdf(layout, title, QStringLiteral("Vorna"));
+    if (pdf.Prepare(pages_, firstPage, lastPage)) {
+        pdf.Write(output.Open(), [&](int no) {
+            setStatus(QStringLiteral("Imprimindo página %1 de %2").arg(no).arg(pages_.size()));
+            emit endPage(no);
+        });
+        setStatus(QStringLiteral("Página 1 de %1").arg(pages_.size()));
+    } else {
+        // What the document writer does not reproduce is painted by Qt's
+        // PDF engine.
         QPdfWriter writer(&output.Open());
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vorna"));

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/report/report_page.h"
+
+#include <QPageLayout>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace vorna {
+
+// Writes generated report pages as a PDF file of its own: each text is
+// shaped once per distinct string and font, drawn as one run of glyphs of
+// an embedded font subset (with a map back to its characters, so readers
+// can select and extract it), and each page's content is compressed as one
+// stream. The same page as painted through QPainter, at a fraction of the
+// cost of a PDF paint device, which positions and writes every glyph on its
+// own.
+class PdfReportWriter {
+public:
+    PdfReportWriter(const QPageLayout& layout, QString title, QString creator);
+    ~PdfReportWriter();
+    PdfReportWriter(const PdfReportWriter&) = delete;
+    PdfReportWriter& operator=(const PdfReportWriter&) = delete;
+
+    // Shapes the texts and gathers the fonts and pictures of pages
+    // [first, last] (1-based). False when a page holds something this
+    // writer does not reproduce (a font that cannot be embedded, a
+    // synthesised style, decorated or translucent text): nothing has been
+    // written then, and the caller paints through QPainter instead.
+    bool Prepare(const std::vector<TppPage>& pages, int first, int last);
+    // Writes the document prepared; `onPage` is told each page number as
+    // its content is written. Returns false when a write fails.
+    bool Write(QIODevice& out, const std::function<void(int)>& onPage);
+
+private:
+    struct State;
+    std::unique_ptr<State> d_;
+};
+
+} // namespace vorna
