@@ -335,9 +335,18 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
             conn.addFunction(QLatin1String(name), n, fn);
     };
     conn.addFunction(QStringLiteral("VORNA_SYSDATE"), 0, [](C&, const Args&) -> QVariant {
-        const QDateTime now = QDateTime::currentDateTime();
-        return DateTimeToIso(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                          now.time().second())));
+        // Asked for once a row: the local time (the time-zone file and its
+        // rules) is worked out again only when the clock has moved on to
+        // another second.
+        thread_local qint64 second = -1;
+        thread_local QVariant value;
+        if (const qint64 epoch = QDateTime::currentSecsSinceEpoch(); epoch != second) {
+            const QDateTime now = QDateTime::currentDateTime();
+            value = DateTimeToIso(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
+                                                               now.time().second())));
+            second = now.toSecsSinceEpoch();
+        }
+        return value;
     });
     conn.addFunction(QStringLiteral("VORNA_USER"), 0,
                      [](C& c, const Args&) -> QVariant { return c.userName(); });
