@@ -79,6 +79,19 @@ void hex4(QByteArray& o, quint32 v)
     o.append(c, 4);
 }
 
+// A glyph number as the two bytes of its code in a literal string.
+void glyphCode(QByteArray& o, quint32 glyph)
+{
+    for (const char b : {char(glyph >> 8), char(glyph & 0xFF)}) {
+        if (b == '(' || b == ')' || b == '\\')
+            o += '\\';
+        if (b == '\r')
+            o += "\\r";
+        else
+            o += b;
+    }
+}
+
 QByteArray utf16Hex(const QString& s)
 {
     QByteArray o("<FEFF");
@@ -233,7 +246,12 @@ struct PageState {
     double lineX = 0.0;
     double lineY = 0.0;
     double lineScale = 1.0;
-    bool pathOpen = false;  // rules drawn and not yet stroked
+    // Rules drawn and not yet stroked, in points; a rule that goes on
+    // from where another ends (the column rules of consecutive rows)
+    // lengthens it. They are stroked before anything but text is drawn,
+    // so only texts (drawn in their own colour, beside the rules) can come
+    // before rules given ahead of them.
+    std::vector<std::pair<QPointF, QPointF>> rules;
 
     void endText(QByteArray& o)
     {
@@ -244,10 +262,33 @@ struct PageState {
     }
     void endPath(QByteArray& o)
     {
-        if (pathOpen) {
-            o += "S\n";
-            pathOpen = false;
+        if (rules.empty())
+            return;
+        for (const auto& [from, to] : rules) {
+            num(o, from.x(), ' ');
+            num(o, from.y(), ' ');
+            o += "m ";
+            num(o, to.x(), ' ');
+            num(o, to.y(), ' ');
+            o += "l\n";
         }
+        o += "S\n";
+        rules.clear();
+    }
+    void addRule(const QPointF& from, const QPointF& to)
+    {
+        const QPointF step = to - from;
+        for (size_t i = rules.size(), seen = 0; i-- > 0 && seen < 32; ++seen) {
+            auto& [start, end] = rules[i];
+            const QPointF before = end - start;
+            const bool sameDirection = std::abs(before.x() * step.y() - before.y() * step.x()) < 1e-9
+                                       && before.x() * step.x() + before.y() * step.y() > 0;
+            if (sameDirection && std::abs(end.x() - from.x()) < 1e-6 && std::abs(end.y() - from.y()) < 1e-6) {
+                end = to;
+                return;
+            }
+        }
+        rules.emplace_back(from, to);
     }
 };
 
@@ -561,7 +602,6 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
     } else if (t.alignment & Qt::AlignHCenter) {
         x = left + (width - shaped.width) / 2;
     }
-    s.endPath(o);
     if (!s.inText) {
         o += "BT\n";
         s.inText = true;
@@ -594,13 +634,13 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
                 // Moved from the previous text's start.
                 num(o, px - s.lineX, ' ');
                 num(o, py - s.lineY, ' ');
-                o += "Td\n[<";
+                o += "Td\n[(";
             } else {
                 num(o, scale, ' ');
                 o += "0 0 1 ";
                 num(o, px, ' ');
                 num(o, py, ' ');
-                o += "Tm\n[<";
+                o += "Tm\n[(";
                 s.lineScale = scale;
             }
             s.lineX = px;
@@ -612,15 +652,15 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
                 const double gap = run.at[i].x() - pen;
                 const long long adjust = std::llround(-gap * 1000.0 / run.size);
                 if (adjust != 0) {
-                    o += '>';
+                    o += ')';
                     o += QByteArray::number(adjust);
-                    o += '<';
+                    o += '(';
                     pen -= double(adjust) * run.size / 1000.0;
                 }
-                hex4(o, run.glyphs[i]);
+                glyphCode(o, run.glyphs[i]);
                 pen += subset.Advance(run.glyphs[i]) * perUnit;
             }
-            o += ">] TJ\n";
+            o += ")] TJ\n";
         }
     }
 }
@@ -659,13 +699,8 @@ void PdfReportWriter::State::pageContent(const TppPage& page, QByteArray& o)
         };
         if (const auto* l = std::get_if<TppDrawLine>(&command)) {
             pen(l->color, l->weight);
-            num(o, l->from.x() * kPtPerMm, ' ');
-            num(o, s.height - l->from.y() * kPtPerMm, ' ');
-            o += "m ";
-            num(o, l->to.x() * kPtPerMm, ' ');
-            num(o, s.height - l->to.y() * kPtPerMm, ' ');
-            o += "l\n";
-            s.pathOpen = true;
+            s.addRule(QPointF(rounded(l->from.x() * kPtPerMm), rounded(s.height - l->from.y() * kPtPerMm)),
+                      QPointF(rounded(l->to.x() * kPtPerMm), rounded(s.height - l->to.y() * kPtPerMm)));
             continue;
         }
         s.endPath(o);
