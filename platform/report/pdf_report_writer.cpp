@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QTextLayout>
+#include <algorithm>
 #include <charconv>
 #include <deque>
 #include <cmath>
@@ -141,6 +142,23 @@ struct Shaped {
     bool ok = true;      // false: drawn with a font this writer does not embed
 };
 
+// A shaped text as kept until the document is written: its glyphs in the
+// writer's shared pools (one allocation for all texts, not a few for each).
+struct StoredRun {
+    int font = -1;
+    quint32 first = 0;  // in the glyph and position pools
+    quint32 count = 0;
+    double size = 0.0;      // points
+    double baseline = 0.0;  // points from the text's top
+};
+
+struct Stored {
+    double width = 0.0;
+    quint32 firstRun = 0;  // in the run pool
+    quint32 runCount = 0;
+    bool ok = true;
+};
+
 // The texts shaped in one font as designed, and what shaping plain text in
 // it takes: each character's glyph and advance, each pair's kerning.
 struct TextCache {
@@ -150,7 +168,7 @@ struct TextCache {
         double advance = 0.0;  // points
     };
     QFont font;
-    std::unordered_map<QString, Shaped> texts;
+    std::unordered_map<QString, Stored> texts;
     std::vector<Char> chars = std::vector<Char>(0x0590);
     std::unordered_map<quint32, double> pairs;  // NaN: needs the shaper
     int fastFont = -1;
@@ -214,20 +232,24 @@ struct PdfReportWriter::State {
     std::deque<TextCache> shaped;  // stays put as it grows
     size_t lastFont = 0;
     // The shaped text of each text command of the pages, in order.
-    std::vector<const Shaped*> sequence;
+    std::vector<const Stored*> sequence;
+    std::vector<quint32> glyphPool;
+    std::vector<float> xPool;  // points from the text's left
+    std::vector<StoredRun> runPool;
     size_t nextText = 0;
 
     int nextObject = 5;  // 1 catalog, 2 page tree, 3 information, 4 resources
     std::vector<qint64> offsets;
 
     int fontFor(const QRawFont& raw, const QFont& requested);
-    const Shaped* shape(const QFont& font, const QString& text);
+    const Stored* shape(const QFont& font, const QString& text);
+    Stored store(const Shaped& shaped);
     Shaped shapeSlow(const QFont& font, const QString& line);
     bool shapeFast(TextCache& cache, const QString& line, Shaped& result);
     void mapGlyph(Font& font, quint32 glyph, const QString& line, qsizetype at, qsizetype n);
     bool gather(const TppPage& page);
     void pageContent(const TppPage& page, QByteArray& o);
-    void text(const TppDrawText& t, const Shaped& shaped, QByteArray& o, struct PageState& s);
+    void text(const TppDrawText& t, const Stored& shaped, QByteArray& o, struct PageState& s);
     void writeObject(Output& out, int id, const QByteArray& body);
     void writeStream(Output& out, int id, const QByteArray& dictionary, const QByteArray& data);
     void writeFont(Output& out, int index, Font& font);
@@ -521,7 +543,33 @@ bool PdfReportWriter::State::shapeFast(TextCache& cache, const QString& line, Sh
     return true;
 }
 
-const Shaped* PdfReportWriter::State::shape(const QFont& font, const QString& text)
+Stored PdfReportWriter::State::store(const Shaped& shaped)
+{
+    Stored stored;
+    stored.width = shaped.width;
+    stored.ok = shaped.ok;
+    stored.firstRun = quint32(runPool.size());
+    for (const Run& run : shaped.runs) {
+        // One stored run for each stretch of glyphs on one baseline.
+        for (size_t i = 0; i < run.glyphs.size();) {
+            StoredRun r;
+            r.font = run.font;
+            r.size = run.size;
+            r.baseline = run.at[i].y();
+            r.first = quint32(glyphPool.size());
+            for (; i < run.glyphs.size() && std::abs(run.at[i].y() - r.baseline) < 1e-3; ++i) {
+                glyphPool.push_back(run.glyphs[i]);
+                xPool.push_back(float(run.at[i].x()));
+            }
+            r.count = quint32(glyphPool.size()) - r.first;
+            runPool.push_back(r);
+        }
+    }
+    stored.runCount = quint32(runPool.size()) - stored.firstRun;
+    return stored;
+}
+
+const Stored* PdfReportWriter::State::shape(const QFont& font, const QString& text)
 {
     if (lastFont >= shaped.size() || !(shaped[lastFont].font == font)) {
         lastFont = shaped.size();
@@ -540,15 +588,17 @@ const Shaped* PdfReportWriter::State::shape(const QFont& font, const QString& te
     if (auto it = cache.texts.find(text); it != cache.texts.end())
         return it->second.ok ? &it->second : nullptr;
 
+    // One line: line breaks read as spaces.
+    auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    };
     QString line = text;
-    for (QChar& c : line) {
-        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
-            c = u' ';
-    }
+    if (std::any_of(text.cbegin(), text.cend(), isBreak))
+        std::replace_if(line.begin(), line.end(), isBreak, QChar(u' '));
     Shaped result;
     if (!shapeFast(cache, line, result))
         result = shapeSlow(font, line);
-    auto it = cache.texts.emplace(text, std::move(result)).first;
+    auto it = cache.texts.emplace(text, store(result)).first;
     return it->second.ok ? &it->second : nullptr;
 }
 
@@ -560,7 +610,7 @@ bool PdfReportWriter::State::gather(const TppPage& page)
             if (f.underline() || f.strikeOut() || f.overline() || f.letterSpacing() != 0 || f.wordSpacing() != 0
                 || t->color.alpha() != 255 || f.capitalization() != QFont::MixedCase)
                 return false;
-            const Shaped* shaped = shape(f, t->text);
+            const Stored* shaped = shape(f, t->text);
             if (!shaped)
                 return false;
             sequence.push_back(shaped);
@@ -585,9 +635,9 @@ bool PdfReportWriter::State::gather(const TppPage& page)
     return true;
 }
 
-void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QByteArray& o, PageState& s)
+void PdfReportWriter::State::text(const TppDrawText& t, const Stored& shaped, QByteArray& o, PageState& s)
 {
-    if (shaped.runs.empty())
+    if (shaped.runCount == 0)
         return;
     const double left = t.rect.left() * kPtPerMm;
     const double top = t.rect.top() * kPtPerMm;
@@ -613,7 +663,8 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
         color(o, fill, "rg");
         s.fill = fill;
     }
-    for (const Run& run : shaped.runs) {
+    for (quint32 r = shaped.firstRun; r < shaped.firstRun + shaped.runCount; ++r) {
+        const StoredRun& run = runPool[r];
         if (run.font != s.font || run.size != s.size) {
             o += "/F";
             num(o, run.font, ' ');
@@ -624,12 +675,11 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
         }
         const TrueTypeSubset& subset = fonts[size_t(run.font)]->subset;
         const double perUnit = run.size / subset.UnitsPerEm();
-        size_t i = 0;
-        while (i < run.glyphs.size()) {
-            // One positioned stretch of glyphs on the same baseline.
-            const double baseline = run.at[i].y();
-            const double px = rounded(x + run.at[i].x() * scale);
-            const double py = rounded(s.height - top - baseline);
+        const quint32* glyphs = glyphPool.data() + run.first;
+        const float* at = xPool.data() + run.first;
+        {
+            const double px = rounded(x + at[0] * scale);
+            const double py = rounded(s.height - top - run.baseline);
             if (scale == 1.0 && s.lineScale == 1.0) {
                 // Moved from the previous text's start.
                 num(o, px - s.lineX, ' ');
@@ -645,11 +695,11 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
             }
             s.lineX = px;
             s.lineY = py;
-            double pen = run.at[i].x();
-            for (; i < run.glyphs.size() && std::abs(run.at[i].y() - baseline) < 1e-3; ++i) {
+            double pen = at[0];
+            for (quint32 i = 0; i < run.count; ++i) {
                 // Kerning and the like: where the shaped position departs
                 // from the glyph's own advance by a visible amount.
-                const double gap = run.at[i].x() - pen;
+                const double gap = at[i] - pen;
                 const long long adjust = std::llround(-gap * 1000.0 / run.size);
                 if (adjust != 0) {
                     o += ')';
@@ -657,8 +707,8 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Shaped& shaped, QB
                     o += '(';
                     pen -= double(adjust) * run.size / 1000.0;
                 }
-                glyphCode(o, run.glyphs[i]);
-                pen += subset.Advance(run.glyphs[i]) * perUnit;
+                glyphCode(o, glyphs[i]);
+                pen += subset.Advance(glyphs[i]) * perUnit;
             }
             o += ")] TJ\n";
         }
