@@ -486,7 +486,11 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
     Statement taken(cached.statement);
     if (!cached.adapted) {
         cached.adapted = std::make_shared<const AdaptedSql>(adapt(sql));
-        cached.id = statements_->insert(sql, cached.adapted);
+        // Blocks and SET ROLE are not kept: they run seldom, a block may be
+        // large, and SET ROLE carries a password that should not outlive
+        // its statement.
+        if (!cached.adapted->procedural)
+            cached.id = statements_->insert(sql, cached.adapted);
     }
     const AdaptedSql& adapted = *cached.adapted;
     // Each name bound once, however often the statement repeats it.

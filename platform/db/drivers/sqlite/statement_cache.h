@@ -11,7 +11,7 @@ struct sqlite3_stmt;
 
 namespace vorna {
 
-// The statements one connection has run, by the text the application sent:
+// The single statements one connection has run, by the text the application sent:
 // its adaptation to the engine's dialect and, for a single statement, one
 // prepared statement ready to run again. The adaptation depends only on the
 // text and on the connection (its routines and its session-private tables),
