@@ -10,9 +10,8 @@
 #include <QTextLayout>
 #include <algorithm>
 #include <charconv>
-#include <deque>
 #include <cmath>
-#include <map>
+#include <deque>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -252,7 +251,7 @@ struct PdfReportWriter::State {
     void text(const TppDrawText& t, const Stored& shaped, QByteArray& o, struct PageState& s);
     void writeObject(Output& out, int id, const QByteArray& body);
     void writeStream(Output& out, int id, const QByteArray& dictionary, const QByteArray& data);
-    void writeFont(Output& out, int index, Font& font);
+    void writeFont(Output& out, Font& font);
     void writePicture(Output& out, Picture& picture);
 };
 
@@ -829,7 +828,7 @@ void PdfReportWriter::State::writeStream(Output& out, int id, const QByteArray& 
     writeObject(out, id, body);
 }
 
-void PdfReportWriter::State::writeFont(Output& out, int index, Font& font)
+void PdfReportWriter::State::writeFont(Output& out, Font& font)
 {
     const TrueTypeSubset& t = font.subset;
     const double per = 1000.0 / t.UnitsPerEm();
@@ -902,7 +901,6 @@ void PdfReportWriter::State::writeFont(Output& out, int index, Font& font)
     }
     map += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
     writeStream(out, id + 4, QByteArray(), map);
-    Q_UNUSED(index);
 }
 
 void PdfReportWriter::State::writePicture(Output& out, Picture& picture)
@@ -983,8 +981,8 @@ bool PdfReportWriter::Write(QIODevice& device, const std::function<void(int)>& o
         if (onPage)
             onPage(no);
     }
-    for (size_t i = 0; i < s.fonts.size(); ++i)
-        s.writeFont(out, int(i), *s.fonts[i]);
+    for (const auto& font : s.fonts)
+        s.writeFont(out, *font);
     for (Picture& p : s.pictures)
         s.writePicture(out, p);
 
