@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -43,6 +44,14 @@ protected:
         modalScript.reset();
         library::LibExit();
         library::Unload();
+    }
+
+    // The database words the error ORA-20998 as `wording`.
+    void wordAs(const QString& wording) {
+        conn.handle()->execute(QStringLiteral("delete from vorna.mensagem_erro where sequencia = -1"), {});
+        conn.handle()->execute(QStringLiteral("insert into vorna.mensagem_erro (sequencia, codigo_erro, mensagem) "
+                                              "values (-1, 'ORA-20998', :m)"),
+                               {TBoundParam{"m", TFieldType::ftString, wording}});
     }
 
     // An error raised inside a button's handler of some window.
@@ -224,4 +233,51 @@ TEST_F(TranslatorTest, SilentAbortShowsNothing) {
     raiseFromButton([] { Abort(); });
     EXPECT_EQ(modalScript->shown(), 0);
     EXPECT_TRUE(dialogs.calls().isEmpty());
+}
+
+// The window shows and copies the wording without the line breaks the
+// database may leave at its end.
+TEST_F(TranslatorTest, TrailingLineBreaksOfTheWordingAreDropped) {
+    const struct {
+        const char* wording;
+        const char* shown;
+    } cases[] = {
+        {"Registro em uso.\n", "Registro em uso."},
+        {"Registro em uso.\r\n", "Registro em uso."},
+        {"Registro em uso.\r", "Registro em uso."},
+        {"Registro em uso.\r\n\r\n\n", "Registro em uso."},
+        {"Registro em uso.\r\nTente de novo.\r\n", "Registro em uso.\nTente de novo."},
+        {"Registro em uso.\n\nTente de novo.", "Registro em uso.\n\nTente de novo."},
+        {"Registro em uso.", "Registro em uso."},
+        {"Registro em uso.  \n", "Registro em uso.  "},
+    };
+    const QString raw = QStringLiteral("ORA-20998: registro bloqueado por outra sessão");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wording);
+        wordAs(QString::fromUtf8(c.wording));
+        QString shown;
+        int lines = 0;
+        QString copied;
+        modalScript->expect([&](QWidget* w) {
+            shown = F_Erro->Memo1->toPlainText();
+            lines = F_Erro->Memo1->document()->blockCount();
+            const qsizetype before = dialogs.calls().size();
+            F_Erro->CopiarInformacoes->trigger();
+            if (dialogs.calls().size() > before)
+                copied = dialogs.calls().last().text;
+            static_cast<QDialog*>(w)->accept();
+        });
+        raiseFromButton([&] { throw EDatabaseError(raw); });
+
+        const QString expected = QString::fromUtf8(c.shown);
+        EXPECT_EQ(shown.toStdString(), expected.toStdString());
+        EXPECT_EQ(lines, expected.count(QLatin1Char('\n')) + 1);
+        QString memoLines;
+        for (const QString& line : expected.split(QLatin1Char('\n')))
+            memoLines += line + QStringLiteral("\r\n");
+        EXPECT_EQ(copied.toStdString(), (QStringLiteral("****** Mensagem Exibida ******\r\n") + memoLines +
+                                         QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + raw +
+                                         QStringLiteral("\r\n"))
+                                            .toStdString());
+    }
 }
