@@ -3,6 +3,7 @@
 // titles, rows, footer and page numbers) and the first page as pdftoppm
 // paints it.
 
+#include "tests/support/run_tool.h"
 #include "platform/app/application.h"
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report.h"
@@ -32,11 +33,7 @@ constexpr double kRules[] = {116.9, 132.8, 151.4, 164.3, 181.2, 198.4, 215.6, 23
 
 QString run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return test::RunTool(program, args);
 }
 
 class Ven119Report : public Ven119Test {

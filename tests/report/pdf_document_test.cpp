@@ -2,6 +2,7 @@
 // pdftotext extracts, the fonts pdffonts lists, and the page pdftoppm paints
 // set against the same page painted through Qt's own PDF paint device.
 
+#include "tests/support/run_tool.h"
 #include "platform/report/report.h"
 #include "platform/report/report_items.h"
 #include "report_fixture.h"
@@ -20,11 +21,7 @@ namespace {
 
 QString run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return test::RunTool(program, args);
 }
 
 struct Line {
