@@ -201,13 +201,23 @@ int main(int argc, char** argv)
     int runs = 3;
     int products = 10000;
     QString keep;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--runs") == 0)
+    const char* usage = "usage: bench_price_report [--runs N] [--products N] [--keep DIR]\n"
+                        "  --runs N      runs of each side, the median printed (default 3)\n"
+                        "  --products N  catalogue size (default 10000, 271 pages)\n"
+                        "  --keep DIR    keep both PDF files and the database in DIR\n";
+    for (int i = 1; i < argc; i += 2) {
+        const bool valued = i + 1 < argc;
+        if (valued && std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--products") == 0)
+        else if (valued && std::strcmp(argv[i], "--products") == 0)
             products = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--keep") == 0)
+        else if (valued && std::strcmp(argv[i], "--keep") == 0)
             keep = QString::fromUtf8(argv[i + 1]);
+        else {
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fputs(usage, help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
     }
     QTemporaryDir dir;
     // With --keep the database stays too, so one side can be run (and
