@@ -186,6 +186,19 @@ QString RegistrationNumber(const QString& cgc, const QString& tipoPessoa)
            QLatin1Char('/') + Copy(cgc, 9, 4) + QLatin1Char('-') + Copy(cgc, 13, 2);
 }
 
+void WarnIfBodyOverflows(TF_Espelho_Nota_Saida& f, int firstBodyLine, int lastBodyLine, int lastLineUsed)
+{
+    if (lastLineUsed <= lastBodyLine)
+        return;
+    const int numero = Field(f.Q_Imprime_Nota, QStringLiteral("NOTA_SAIDA")).AsInteger();
+    f.RDprint->Warn(QStringLiteral("Nota %1: o corpo não cabe no formulário (linhas %2 a %3); %4 linha(s) "
+                                   "foram impressas sobre os totais.")
+                        .arg(numero)
+                        .arg(firstBodyLine)
+                        .arg(lastBodyLine)
+                        .arg(lastLineUsed - lastBodyLine));
+}
+
 void PrintBodyObservations(TF_Espelho_Nota_Saida& f, int bodyColumn, int rowsColumn, int& linha,
                            int& contaLinhas)
 {

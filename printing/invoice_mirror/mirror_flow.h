@@ -71,6 +71,12 @@ QString RegistrationNumber(const QString& cgc, const QString& tipoPessoa);
 void PrintBodyObservations(TF_Espelho_Nota_Saida& form, int bodyColumn, int rowsColumn, int& linha,
                            int& contaLinhas);
 
+// A form whose body ends where its totals begin has no second page for a
+// longer body: the body still prints line after line, over the totals, and
+// the job warns the user which invoice it is. `lastLineUsed` is the lowest
+// line the invoice's body printed on.
+void WarnIfBodyOverflows(TF_Espelho_Nota_Saida& form, int firstBodyLine, int lastBodyLine, int lastLineUsed);
+
 // Characters `start` (from 1) to `start + count - 1` of `text`; what lies
 // outside the text gives nothing.
 QString Copy(const QString& text, int start, int count);

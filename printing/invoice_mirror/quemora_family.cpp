@@ -205,16 +205,7 @@ private:
         int lastLine = 0;
         for (qsizetype i = bodyStart; i < texts.size(); ++i)
             lastLine = std::max(lastLine, texts[i].line);
-        const int lastBodyLine = g_.totalsLines[0] - 1;
-        if (lastLine <= lastBodyLine)
-            return;
-        const int numero = Field(f_.Q_Imprime_Nota, QStringLiteral("NOTA_SAIDA")).AsInteger();
-        p_.Warn(QStringLiteral("Nota %1: o corpo não cabe no formulário (linhas %2 a %3); %4 linha(s) "
-                               "foram impressas sobre os totais.")
-                    .arg(numero)
-                    .arg(g_.firstItemLine)
-                    .arg(lastBodyLine)
-                    .arg(lastLine - lastBodyLine));
+        mirror::WarnIfBodyOverflows(f_, g_.firstItemLine, g_.totalsLines[0] - 1, lastLine);
     }
 
     void totals()

@@ -38,6 +38,9 @@ QString Amount(double value)
     return JustificaDireita(FormatFloat(QStringLiteral("#,###,##0.00"), value), 12);
 }
 
+constexpr int kFirstItemLine = 28;
+constexpr int kTotalsLine = 45;
+
 class SolmeraLayout {
 public:
     explicit SolmeraLayout(TF_Espelho_Nota_Saida& form)
@@ -61,6 +64,8 @@ public:
         items();
         subtotal();
         observations();
+        // Fourteen items with a discount leave no room above the totals.
+        mirror::WarnIfBodyOverflows(f_, kFirstItemLine, kTotalsLine - 1, linha_ - 1);
 
         mirror::OpenParametersAndFreight(f_);
         frete_ = Number(nota_, "frete");
@@ -118,7 +123,7 @@ private:
     {
         mirror::PrepareItemQuery(f_, rebuildItems_);
         put(26, 65, QStringLiteral("NCM"));
-        linha_ = 28;
+        linha_ = kFirstItemLine;
         itens_ = 0;
         TQuery& item = *f_.Q_Item_Nota;
         for (; !item.Eof(); item.Next()) {

@@ -76,12 +76,14 @@ TEST_F(SolmeraMends, SubtotalAndObservationsFollowTheItemsWhenTheItemsReachTheir
         bool discount;
         int subtotalLine; // 0: none
         int observationLine;
+        int overTotals; // lines printed on the totals (45 on), which the job warns of
     };
     const Case cases[] = {
-        {7006, 11, true, 39, 43},
-        {7007, 14, true, 42, 46},
-        {7006, 11, false, 0, 40}, // the places of the form hold when nothing collides
-        {7007, 14, false, 0, 42},
+        {7006, 11, true, 39, 43, 0},
+        // Fourteen items and the discount leave no room above the totals.
+        {7007, 14, true, 42, 46, 3},
+        {7006, 11, false, 0, 40, 0}, // the places of the form hold when nothing collides
+        {7007, 14, false, 0, 42, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.invoice << (c.discount ? " with" : " without") << " discount");
@@ -115,6 +117,16 @@ TEST_F(SolmeraMends, SubtotalAndObservationsFollowTheItemsWhenTheItemsReachTheir
         // Nothing printed over anything from the items to the line before
         // the observations, above the totals (line 45 on).
         EXPECT_EQ(overlaps(doc, 0, 26, std::min(c.observationLine - 1, 44)), QStringList());
+        QStringList warned;
+        for (const TTextJobWarning& w : doc.warnings)
+            warned << QStringLiteral("page %1: %2").arg(w.page).arg(w.message);
+        QStringList expected;
+        if (c.overTotals)
+            expected << QStringLiteral("page 1: Nota %1: o corpo não cabe no formulário (linhas 28 a 44); "
+                                       "%2 linha(s) foram impressas sobre os totais.")
+                            .arg(c.invoice)
+                            .arg(c.overTotals);
+        EXPECT_EQ(warned.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     }
 }
 
