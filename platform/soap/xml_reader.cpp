@@ -139,6 +139,40 @@ bool isElement(pugi::xml_node n, const char* ns, const char* local)
         && std::strcmp(elementNamespace(n), ns) == 0;
 }
 
+namespace {
+
+// The namespaces of one element's children. A child that declares no
+// namespace of its own resolves a prefix as its parent does, so the walk up
+// the tree is done once per prefix, not once per child.
+class ChildNamespaces {
+public:
+    explicit ChildNamespaces(pugi::xml_node parent) : parent_(parent) {}
+
+    const char* of(pugi::xml_node child)
+    {
+        const char* name = child.name();
+        const char* local = localName(name);
+        const std::string_view prefix(name, local == name ? 0 : size_t(local - name - 1));
+        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+            if (std::strncmp(a.name(), "xmlns", 5) == 0)
+                return namespaceOf(child, prefix.data(), prefix.size());
+        if (!resolved_ || prefix != prefix_) {
+            prefix_ = prefix;
+            ns_ = namespaceOf(parent_, prefix.data(), prefix.size());
+            resolved_ = true;
+        }
+        return ns_;
+    }
+
+private:
+    pugi::xml_node parent_;
+    std::string_view prefix_;  // points into a child's name: the document outlives this
+    const char* ns_ = "";
+    bool resolved_ = false;
+};
+
+} // namespace
+
 void Reader::parse(const QByteArray& xml)
 {
     if (xml.size() > limits_.maxBytes)
@@ -311,8 +345,10 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
 void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int depth)
 {
     std::unique_ptr<TArrayBase> items(list.create());
+    ChildNamespaces namespaces(n);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (!isElement(c, list.ns, list.itemName))
+        if (c.type() != pugi::node_element || std::strcmp(localName(c.name()), list.itemName) != 0
+            || std::strcmp(namespaces.of(c), list.ns) != 0)
             continue;  // unknown element
         Slot& item = items->appendSlot();
         if (isNil(c)) {
@@ -345,6 +381,7 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
     checkDepth(depth, n);
     const ClassInfo& info = obj.classInfo();
     int cursor = 0;
+    ChildNamespaces namespaces(n);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
@@ -358,7 +395,7 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         }
         // Members are qualified in the namespace of the record type that
         // declares them; a namesake of another namespace is unknown.
-        if (found < 0 || std::strcmp(elementNamespace(c), info.ns) != 0)
+        if (found < 0 || std::strcmp(namespaces.of(c), info.ns) != 0)
             continue;  // unknown element
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
