@@ -11,17 +11,8 @@ namespace {
 
 // Company 2's invoices: 5004 has 20 body rows, 5005 21 (40 rows: see
 // layout_mends_test.cpp).
-class DarnwickLayout : public MirrorTest {
+class DarnwickLayout : public DarnwickTest {
 protected:
-    void SetUp() override
-    {
-        MirrorTest::SetUp();
-        setCompany(2);
-        form().NumeroFormulario = 4321;
-    }
-
-    const TTextDocument& printDarnwick(const QList<int>& numbers) { return print(ImprimeEspelhoDarnwick, numbers); }
-
     // The pages with the server's time (line 20, column 152) checked for its
     // form and replaced by a fixed text, so that the dump can be compared.
     static TTextDocument withoutTime(TTextDocument doc)

@@ -151,16 +151,7 @@ TEST_F(SolmeraMends, VolumeSpeciesLosesOnlySpacesBeforeItIsCalledEmpty)
     }
 }
 
-class DarnwickMends : public MirrorTest {
-protected:
-    void SetUp() override
-    {
-        MirrorTest::SetUp();
-        setCompany(2);
-        form().NumeroFormulario = 4321;
-    }
-    const TTextDocument& printDarnwick(const QList<int>& numbers) { return print(ImprimeEspelhoDarnwick, numbers); }
-};
+using DarnwickMends = DarnwickTest;
 
 // 5006 has exactly 40 body rows: two full pages.
 TEST_F(DarnwickMends, FortyRowsMakeTwoPagesWithTheTotalsOnTheSecond)

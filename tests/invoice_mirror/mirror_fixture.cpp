@@ -54,6 +54,11 @@ const TTextDocument& MirrorTest::printQuemora(const QList<int>& numbers)
     return print(ImprimeEspelhoQuemora, numbers);
 }
 
+const TTextDocument& DarnwickTest::printDarnwick(const QList<int>& numbers)
+{
+    return print(ImprimeEspelhoDarnwick, numbers);
+}
+
 const TTextDocument& MirrorTest::print(PrintRoutine routine, const QList<int>& numbers)
 {
     choose(numbers);

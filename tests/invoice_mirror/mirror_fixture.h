@@ -52,6 +52,18 @@ protected:
     RecordingPresenter presenter;
 };
 
+// Company 2's invoices in the darnwick layout, on pre-printed form 4321.
+class DarnwickTest : public MirrorTest {
+protected:
+    void SetUp() override
+    {
+        MirrorTest::SetUp();
+        setCompany(2);
+        form().NumeroFormulario = 4321;
+    }
+    const TTextDocument& printDarnwick(const QList<int>& numbers);
+};
+
 // The page dump of a printed job against the checked-in one in the golden
 // folder. With VORNA_UPDATE_GOLDEN=1 the dump is written instead (review the
 // diff).
