@@ -16,6 +16,9 @@ packages=(
   xauth
   python3-openpyxl poppler-utils
   python3-reportlab
+  libcups2-dev cups-daemon cups-client cups-filters
+  unixodbc unixodbc-dev odbcinst libsqliteodbc
+  dpkg-dev file
 )
 
 missing=()
