@@ -1,6 +1,7 @@
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/dialect_catalogue.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 #include "platform/db/drivers/sqlite/sqlite_builtins.h"
 #include "platform/db/drivers/sqlite/sqlite_cursor.h"
@@ -160,6 +161,14 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void deleteBinding(void* p) { delete static_cast<ScalarBinding*>(p); }
 
+// vorna_dialect_catalogue(): the text is made when asked, so routines added
+// after the connection was made are in it.
+void callCatalogue(sqlite3_context* ctx, int, sqlite3_value**) {
+    const auto* conn = static_cast<const TSqliteConnection*>(sqlite3_user_data(ctx));
+    const QByteArray text = conn->dialectCatalogue().format().toUtf8();
+    sqlite3_result_text(ctx, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
 const QRegularExpression& schemaName() {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re;
@@ -217,6 +226,9 @@ TSqliteConnection::~TSqliteConnection() {
     statements_.reset();
     if (owned_)
         sqlite3_close_v2(db_);
+    else  // the native connection outlives this one: nothing may call back into it
+        sqlite3_create_function_v2(db_, TDialectCatalogue::functionName(), 0, SQLITE_UTF8, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
 }
 
 int TSqliteConnection::statementCacheLimit() const { return statements_->limit(); }
@@ -329,6 +341,22 @@ void TSqliteConnection::installBuiltins() {
     execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL(DUMMY VARCHAR2(1));"
                               "INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
     InstallOracleBuiltins(*this);
+    const int rc = sqlite3_create_function_v2(db_, TDialectCatalogue::functionName(), 0, SQLITE_UTF8, this,
+                                              callCatalogue, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqliteError(db_, rc);
+}
+
+TDialectCatalogue TSqliteConnection::dialectCatalogue() const {
+    TDialectCatalogue out;
+    for (auto it = routines_.constBegin(); it != routines_.constEnd(); ++it) {
+        const RoutineRef::Kind kind = it.value().kind == RoutineKind::Table       ? RoutineRef::Table
+                                      : it.value().kind == RoutineKind::Procedure ? RoutineRef::Procedure
+                                                                                  : RoutineRef::Function;
+        out.routines.insert(it.key(), RoutineRef{kind, it.value().sqliteName});
+    }
+    out.sessionTables = sessionTables_;
+    return out;
 }
 
 void TSqliteConnection::createSessionTables() {
@@ -336,7 +364,12 @@ void TSqliteConnection::createSessionTables() {
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression createIndex(QStringLiteral("^\\s*CREATE\\s+(UNIQUE\\s+)?INDEX\\s+"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    for (const QString& schema : firstColumn(db_, QStringLiteral("SELECT name FROM pragma_database_list WHERE name <> 'temp'"))) {
+    // A main file attached again under its schema's name (a wrapped
+    // connection on VORNA.db with VORNA attached) gives its tables once,
+    // under the schema's name.
+    for (const QString& schema : firstColumn(db_, QStringLiteral(
+             "SELECT name FROM pragma_database_list WHERE name <> 'temp' AND NOT (name = 'main' AND file <> '' AND "
+             "file IN (SELECT file FROM pragma_database_list WHERE name NOT IN ('main', 'temp')))"))) {
         const QString q = quotedName(schema);
         if (firstColumn(db_, QStringLiteral("SELECT name FROM %1.sqlite_master WHERE type = 'table' AND "
                                             "name = 'SESSION_PRIVATE_TABLES' COLLATE NOCASE").arg(q))
