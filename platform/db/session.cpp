@@ -2,6 +2,7 @@
 
 #include "platform/db/database.h"
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/odbc/odbc_connection.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ TDbHandle TSession::openConnection(const QString& driverName, const TStrings& pa
     // component configured for ORACLE reaches it unchanged.
     if (driver == QLatin1String("SQLITE") || driver == QLatin1String("ORACLE"))
         return adopt(TSqliteConnection::open(*this, params));
+    if (driver == QLatin1String("ODBC"))
+        return adopt(TOdbcConnection::open(*this, params));
     throw EDatabaseError(QStringLiteral("Unknown driver: %1").arg(driverName));
 }
 

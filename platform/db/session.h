@@ -34,7 +34,8 @@ public:
     const QString& SessionName() const { return name_; }
 
     // Opens a connection with the named driver ("SQLITE", or "ORACLE", which
-    // this build serves with the embedded engine speaking the Oracle dialect).
+    // this build serves with the embedded engine speaking the Oracle dialect;
+    // "ODBC" through the system's ODBC driver manager).
     TDbHandle openConnection(const QString& driverName, const TStrings& params);
     // Takes an already created connection into this session's ownership.
     TDbHandle adopt(std::unique_ptr<TConnection> connection);

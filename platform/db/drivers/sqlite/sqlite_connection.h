@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 namespace vorna {
 
 struct AdaptedSql;
+struct TDialectCatalogue;
 class SqliteStatementCache;
 
 // Raised by a server routine to fail the statement that called it; the text
@@ -112,6 +113,10 @@ public:
     QString sessionTable(const QString& qualifiedName) const {
         return sessionTables_.value(qualifiedName.toUpper());
     }
+
+    // The routines and session-private tables this connection knows, as it
+    // also publishes them to SQL through vorna_dialect_catalogue().
+    TDialectCatalogue dialectCatalogue() const;
 
     // The engine's view of one table function (defined with the driver).
     struct TableModule;

@@ -1,6 +1,7 @@
 #include "platform/db/drivers/sqlite/sqlite_cursor.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/declared_type.h"
 #include "platform/db/drivers/sqlite/statement_cache.h"
 
 #include <sqlite3.h>
@@ -8,53 +9,6 @@
 namespace vorna {
 
 namespace {
-
-// "NUMERIC(10,2)": a scale after the comma other than 0.
-bool hasScale(const QByteArray& decl) {
-    const int comma = decl.indexOf(',');
-    if (comma < 0)
-        return false;
-    const QByteArray scale = decl.mid(comma + 1, decl.indexOf(')', comma) - comma - 1).trimmed();
-    bool ok = false;
-    return scale.toInt(&ok) > 0 && ok;
-}
-
-TFieldType typeFromDeclared(const char* decl) {
-    const QByteArray d = QByteArray(decl).toUpper();
-    if (d.contains("BLOB") || d.contains("RAW"))
-        return TFieldType::ftBlob;
-    if (d.contains("CLOB") || d.contains("LONG") || d.contains("MEMO"))
-        return TFieldType::ftMemo;
-    if (d.contains("SMALLINT"))
-        return TFieldType::ftSmallint;
-    if (d.contains("INT"))
-        return TFieldType::ftInteger;
-    if (d.contains("DATETIME") || d.contains("TIMESTAMP"))
-        return TFieldType::ftDateTime;
-    if (d.contains("DATE"))
-        return TFieldType::ftDate;
-    if (d.startsWith("TIME"))
-        return TFieldType::ftTime;
-    // NUMERIC(p,s) and DECIMAL(p,s) with a scale are fixed-point; the
-    // server's plain NUMBER stays a float, as the host's data layer reads it.
-    if ((d.startsWith("NUMERIC") || d.startsWith("DECIMAL")) && hasScale(d))
-        return TFieldType::ftBCD;
-    if (d.contains("NUM") || d.contains("DEC") || d.contains("FLOAT") || d.contains("REAL") ||
-        d.contains("DOUB"))
-        return TFieldType::ftFloat;
-    return TFieldType::ftString;
-}
-
-bool looksLikeIsoDate(const unsigned char* s, int n) {
-    auto digit = [&](int i) { return s[i] >= '0' && s[i] <= '9'; };
-    if (n != 10 && n != 19)
-        return false;
-    if (!(digit(0) && digit(1) && digit(2) && digit(3) && s[4] == '-' && digit(5) && digit(6) &&
-          s[7] == '-' && digit(8) && digit(9)))
-        return false;
-    return n == 10 || ((s[10] == ' ' || s[10] == 'T') && digit(11) && digit(12) && s[13] == ':' &&
-                       digit(14) && digit(15) && s[16] == ':' && digit(17) && digit(18));
-}
 
 // Columns computed by an expression carry no declared type; their first
 // value tells: numbers read as floats (as the server's numbers do), ISO
@@ -69,11 +23,7 @@ TFieldType typeFromValue(sqlite3_stmt* stmt, int col, bool hasRow) {
     case SQLITE_TEXT: {
         const unsigned char* s = sqlite3_column_text(stmt, col);
         const int n = sqlite3_column_bytes(stmt, col);
-        // Only the full date-and-time shape: a computed text such as
-        // to_char(d, 'YYYY-MM-DD') stays a text.
-        if (n == 19 && looksLikeIsoDate(s, n))
-            return TFieldType::ftDateTime;
-        return TFieldType::ftString;
+        return FieldTypeFromFirstText(s, n);
     }
     default: return TFieldType::ftString;
     }
@@ -105,7 +55,7 @@ SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>&
         if (!quotedNames.contains(name))
             name = name.toUpper();
         const char* decl = sqlite3_column_decltype(stmt_, i);
-        const TFieldType type = decl ? typeFromDeclared(decl) : typeFromValue(stmt_, i, hasRow_);
+        const TFieldType type = decl ? FieldTypeFromDeclared(decl) : typeFromValue(stmt_, i, hasRow_);
         columns_.push_back(TColumnInfo{name, type});
     }
 }

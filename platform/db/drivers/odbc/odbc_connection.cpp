@@ -1,0 +1,391 @@
+#include "platform/db/drivers/odbc/odbc_connection.h"
+
+#include "platform/db/database_error.h"
+#include "platform/db/drivers/odbc/odbc_cursor.h"
+#include "platform/db/drivers/odbc/odbc_support.h"
+#include "platform/db/drivers/sqlite/dialect_catalogue.h"
+#include "platform/db/drivers/sqlite/oracle_adapter.h"
+#include "platform/db/sql_lexer.h"
+
+#include <QHash>
+#include <list>
+
+namespace vorna {
+
+// A statement text made ready for the driver once: adapted (on an SQLite back
+// end), its parameters as ODBC markers.
+struct TOdbcConnection::Prepared {
+    std::vector<TOdbcStatementText> statements;  // run in order; the last one's rows are the result
+    QStringList paramNames;                      // what a marker's index names
+    QSet<QString> quotedNames;
+    bool procedural = false;
+};
+
+// The prepared texts by the text the application sent, least recently used
+// dropped beyond the limit.
+struct TOdbcConnection::Cache {
+    using Entry = std::pair<QString, std::shared_ptr<const Prepared>>;
+    std::list<Entry> order;  // most recently used first
+    QHash<QString, std::list<Entry>::iterator> index;
+
+    std::shared_ptr<const Prepared> find(const QString& sql) {
+        auto it = index.constFind(sql);
+        if (it == index.constEnd())
+            return nullptr;
+        order.splice(order.begin(), order, it.value());
+        return order.front().second;
+    }
+    void insert(const QString& sql, std::shared_ptr<const Prepared> p, int limit) {
+        if (limit <= 0)
+            return;
+        order.emplace_front(sql, std::move(p));
+        index.insert(sql, order.begin());
+        trim(limit);
+    }
+    void trim(int limit) {
+        while (static_cast<int>(order.size()) > std::max(limit, 0)) {
+            index.remove(order.back().first);
+            order.pop_back();
+        }
+    }
+    void clear() {
+        order.clear();
+        index.clear();
+    }
+};
+
+namespace {
+
+constexpr int kDefaultStatementCache = 128;
+
+// Frees a statement handle unless it was handed on.
+struct StatementHandle {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    ~StatementHandle() {
+        if (h != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+    SQLHSTMT release() {
+        SQLHSTMT out = h;
+        h = SQL_NULL_HSTMT;
+        return out;
+    }
+};
+
+// A connection-string value in braces when it holds what would end it.
+QString connectionValue(const QString& v) {
+    if (!v.contains(QLatin1Char(';')) && !v.contains(QLatin1Char('{')) && !v.contains(QLatin1Char('}')) &&
+        v.trimmed() == v)
+        return v;
+    return QLatin1Char('{') + QString(v).replace(QLatin1Char('}'), QLatin1String("}}")) + QLatin1Char('}');
+}
+
+} // namespace
+
+TOdbcConnection::TOdbcConnection(TSession& session, void* env, void* dbc, bool owned, QString user)
+    : TConnection(session), env_(env), dbc_(dbc), owned_(owned), user_(std::move(user)),
+      catalogue_(std::make_unique<TDialectCatalogue>()), cacheLimit_(kDefaultStatementCache),
+      cache_(std::make_unique<Cache>()) {}
+
+TOdbcConnection::~TOdbcConnection() {
+    cache_.reset();
+    if (!owned_)
+        return;  // a wrapped handle stays as its owner left it
+    SQLDisconnect(static_cast<SQLHDBC>(dbc_));
+    SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_));
+    SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(env_));
+}
+
+std::unique_ptr<TOdbcConnection> TOdbcConnection::open(TSession& session, const TStrings& params) {
+    const QString server = params.Values(QStringLiteral("SERVER NAME")).trimmed();
+    if (server.isEmpty())
+        throw EDatabaseError(QStringLiteral(
+            "Unable to connect to the database: the connection parameters name no SERVER NAME"));
+    const QString user = params.Values(QStringLiteral("USER NAME")).trimmed();
+    const QString password = params.Values(QStringLiteral("PASSWORD"));
+    int cacheLimit = kDefaultStatementCache;
+    const QString cacheText = params.Values(QStringLiteral("STATEMENT CACHE")).trimmed();
+    if (!cacheText.isEmpty()) {
+        bool ok = false;
+        cacheLimit = cacheText.toInt(&ok);
+        if (!ok || cacheLimit < 0)
+            throw EDatabaseError(QStringLiteral(
+                "Unable to connect to the database: STATEMENT CACHE '%1' is no count of statements").arg(cacheText));
+    }
+
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw EDatabaseError(QStringLiteral("Unable to connect to the database: the ODBC driver manager is not available"));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        const QString why = OdbcDiagnostics(SQL_HANDLE_ENV, env, false);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw EDatabaseError(QStringLiteral("Unable to connect to the database: ") + why);
+    }
+    SQLRETURN rc;
+    if (server.contains(QLatin1Char('='))) {
+        QString text = server;
+        if (!user.isEmpty())
+            text += QStringLiteral(";UID=") + connectionValue(user);
+        if (!password.isEmpty())
+            text += QStringLiteral(";PWD=") + connectionValue(password);
+        std::string utf8 = text.toStdString();
+        rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS, nullptr, 0, nullptr,
+                              SQL_DRIVER_NOPROMPT);
+        std::fill(utf8.begin(), utf8.end(), '\0');
+    } else {
+        std::string dsn = server.toStdString();
+        std::string uid = user.toStdString();
+        std::string pwd = password.toStdString();
+        rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
+                        uid.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(uid.data()), SQL_NTS,
+                        pwd.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(pwd.data()), SQL_NTS);
+        std::fill(pwd.begin(), pwd.end(), '\0');
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+        const QString why = OdbcDiagnostics(SQL_HANDLE_DBC, dbc, false, password);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        throw EDatabaseError(QStringLiteral("Unable to connect to the database: ") + why);
+    }
+    std::unique_ptr<TOdbcConnection> conn(new TOdbcConnection(session, env, dbc, true, user.toUpper()));
+    conn->cacheLimit_ = cacheLimit;
+    conn->detectBackEnd();
+    return conn;
+}
+
+std::unique_ptr<TOdbcConnection> TOdbcConnection::wrap(TSession& session, void* nativeHdbc,
+                                                       const QString& userName) {
+    if (!nativeHdbc)
+        throw EDatabaseError(QStringLiteral("Unable to connect to the database: no ODBC connection handle"));
+    std::unique_ptr<TOdbcConnection> conn(
+        new TOdbcConnection(session, nullptr, nativeHdbc, false, userName.toUpper()));
+    conn->detectBackEnd();
+    return conn;
+}
+
+void TOdbcConnection::setStatementCacheLimit(int limit) {
+    cacheLimit_ = std::max(limit, 0);
+    cache_->trim(cacheLimit_);
+}
+
+void TOdbcConnection::detectBackEnd() {
+    char name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(static_cast<SQLHDBC>(dbc_), SQL_DBMS_NAME, name, sizeof name, &length)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), false,
+                       QStringLiteral("Unable to connect to the database: "));
+    dbms_ = QString::fromUtf8(name, std::min<int>(length, static_cast<int>(sizeof name) - 1));
+    sqlite_ = dbms_.startsWith(QLatin1String("SQLite"), Qt::CaseInsensitive);
+    reloadDialectCatalogue();
+}
+
+void TOdbcConnection::reloadDialectCatalogue() {
+    cache_->clear();
+    *catalogue_ = TDialectCatalogue{};
+    if (!sqlite_)
+        return;
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), true);
+    QByteArray sql = QByteArrayLiteral("SELECT ") + TDialectCatalogue::functionName() + QByteArrayLiteral("()");
+    // Without the function the back end offers no routines and no
+    // session-private tables: plain tables only.
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+        return;
+    OdbcCursor cursor(st.release(), nullptr, true, {}, {});
+    TRowBuffer rows(cursor.columnCount());
+    if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
+        *catalogue_ = TDialectCatalogue::parse(rows.text(0, 0));
+}
+
+std::shared_ptr<const TOdbcConnection::Prepared> TOdbcConnection::prepared(const QString& sql) {
+    if (auto p = cache_->find(sql))
+        return p;
+    auto p = std::make_shared<Prepared>();
+    if (sqlite_) {
+        const AdaptedSql adapted =
+            AdaptOracleSql(sql, catalogue_->routineLookup(), catalogue_->sessionTableLookup());
+        p->paramNames = adapted.paramNames;
+        p->quotedNames = adapted.quotedNames;
+        p->procedural = adapted.procedural;
+        for (const QString& text : adapted.statements) {
+            // The engine would run the first statement only; what follows
+            // it would silently never run.
+            const std::vector<SqlToken> tokens = TokenizeSql(text);
+            for (size_t i = 0; i < tokens.size(); ++i) {
+                if (tokens[i].kind != SqlToken::Symbol || tokens[i].text != QLatin1String(";"))
+                    continue;
+                QString rest;
+                for (size_t j = i + 1; j < tokens.size(); ++j)
+                    rest += tokens[j].text;
+                if (!IsBlankSql(rest))
+                    throw TextAfterStatementError(rest);
+                break;
+            }
+            if (!IsBlankSql(text))
+                p->statements.push_back(NumberedToOdbcMarkers(text));
+        }
+    } else {
+        for (const SqlToken& t : TokenizeSql(sql))
+            if (t.kind == SqlToken::QuotedName)
+                p->quotedNames.insert(t.text.mid(1, t.text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\"")));
+        if (!IsBlankSql(sql))
+            p->statements.push_back(NamedToOdbcMarkers(sql, p->paramNames));
+    }
+    // Blocks and SET ROLE are not kept: they run seldom, a block may be
+    // large, and SET ROLE carries a password that should not outlive its
+    // statement.
+    if (!p->procedural)
+        cache_->insert(sql, p, cacheLimit_);
+    return p;
+}
+
+std::unique_ptr<TCursor> TOdbcConnection::execute(const QString& sql, const QVector<TBoundParam>& params) {
+    const std::shared_ptr<const Prepared> p = prepared(sql);
+    if (p->statements.empty())
+        throw EDatabaseError(QStringLiteral("Empty statement"));
+    if (p->procedural)
+        return runProcedural(*p, params);
+    // Each name bound once, however often the statement repeats it; a later
+    // parameter of the same name wins.
+    std::vector<const TBoundParam*> byIndex(static_cast<size_t>(p->paramNames.size()), nullptr);
+    for (int i = 0; i < p->paramNames.size(); ++i)
+        for (const TBoundParam& b : params)
+            if (b.name.compare(p->paramNames[i], Qt::CaseInsensitive) == 0)
+                byIndex[static_cast<size_t>(i)] = &b;
+    const TOdbcStatementText& text = p->statements.front();
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+    auto buffers = std::make_unique<TOdbcParamBuffers>();
+    buffers->bind(st.h, text, byIndex, sqlite_);
+    const SQLRETURN rc = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.utf8.c_str())),
+                                       static_cast<SQLINTEGER>(text.utf8.size()));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+    OdbcCursor::DeclaredType declared;
+    if (sqlite_)
+        declared = [this](const QString& catalog, const QString& table, const QString& column,
+                          const QByteArray& typeName) { return declaredType(catalog, table, column, typeName); };
+    return std::make_unique<OdbcCursor>(st.release(), std::move(buffers), sqlite_, p->quotedNames, declared);
+}
+
+QByteArray TOdbcConnection::declaredType(const QString& catalog, const QString& table, const QString& column,
+                                         const QByteArray& typeName) {
+    const QString key = catalog + QLatin1Char('\x1f') + table + QLatin1Char('\x1f') + column;
+    auto it = declaredTypes_.constFind(key);
+    if (it != declaredTypes_.constEnd())
+        return it.value();
+    QByteArray out = typeName;
+    StatementHandle st;
+    if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h))) {
+        TOdbcStatementText text;
+        text.utf8 = "SELECT type FROM pragma_table_info(?, ?) WHERE name = ?";
+        text.markers = {0, 1, 2};
+        const TBoundParam values[3] = {{QStringLiteral("t"), TFieldType::ftString, table},
+                                       {QStringLiteral("s"), TFieldType::ftString, catalog.isEmpty() ? QStringLiteral("main") : catalog},
+                                       {QStringLiteral("c"), TFieldType::ftString, column}};
+        auto buffers = std::make_unique<TOdbcParamBuffers>();
+        buffers->bind(st.h, text, {&values[0], &values[1], &values[2]}, true);
+        if (SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.utf8.data()), SQL_NTS))) {
+            OdbcCursor cursor(st.release(), std::move(buffers), true, {}, {});
+            TRowBuffer rows(cursor.columnCount());
+            if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
+                out = rows.bytes(0, 0);
+        }
+    }
+    declaredTypes_.insert(key, out);
+    return out;
+}
+
+void TOdbcConnection::execDirect(const QString& sql) {
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+    std::string utf8 = sql.toStdString();
+    const SQLRETURN rc = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+}
+
+qint64 TOdbcConnection::totalChanges() {
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+    char sql[] = "SELECT total_changes()";
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)))
+        ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+    OdbcCursor cursor(st.release(), nullptr, true, {}, {});
+    TRowBuffer rows(cursor.columnCount());
+    if (cursor.columnCount() == 1 && cursor.fetch(rows) && rows.kind(0, 0) == TRowBuffer::Kind::Integer)
+        return rows.integer(0, 0);
+    return 0;
+}
+
+namespace {
+
+// What a block leaves: no rows, only the number of rows it changed.
+class OdbcDoneCursor : public TCursor {
+public:
+    explicit OdbcDoneCursor(qint64 changes) : changes_(changes) {}
+    int columnCount() const override { return 0; }
+    const TColumnInfo& column(int i) const override {
+        throw EDatabaseError(QStringLiteral("Field index out of range: %1").arg(i));
+    }
+    bool fetch(TRowBuffer&) override { return false; }
+    qint64 rowsAffected() const override { return changes_; }
+
+private:
+    qint64 changes_;
+};
+
+} // namespace
+
+std::unique_ptr<TCursor> TOdbcConnection::runProcedural(const Prepared& p, const QVector<TBoundParam>& params) {
+    std::vector<const TBoundParam*> byIndex(static_cast<size_t>(p.paramNames.size()), nullptr);
+    for (int i = 0; i < p.paramNames.size(); ++i)
+        for (const TBoundParam& b : params)
+            if (b.name.compare(p.paramNames[i], Qt::CaseInsensitive) == 0)
+                byIndex[static_cast<size_t>(i)] = &b;
+    const qint64 before = totalChanges();
+    execDirect(QStringLiteral("SAVEPOINT vorna_block"));
+    try {
+        for (const TOdbcStatementText& text : p.statements) {
+            StatementHandle st;
+            if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+                ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+            TOdbcParamBuffers buffers;
+            buffers.bind(st.h, text, byIndex, sqlite_);
+            const SQLRETURN rc = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.utf8.c_str())),
+                                               static_cast<SQLINTEGER>(text.utf8.size()));
+            if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+                ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+            // Every row is stepped through, so that every call runs.
+            SQLSMALLINT cols = 0;
+            if (!SQL_SUCCEEDED(SQLNumResultCols(st.h, &cols)))
+                ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+            if (cols == 0)
+                continue;
+            SQLRETURN f;
+            while (SQL_SUCCEEDED(f = SQLFetch(st.h))) {
+            }
+            if (f != SQL_NO_DATA)
+                ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+        }
+        execDirect(QStringLiteral("RELEASE vorna_block"));
+    } catch (...) {
+        // The block leaves nothing behind. The engine may have ended the
+        // transaction itself already; the block's own error is the one told.
+        try {
+            execDirect(QStringLiteral("ROLLBACK TO vorna_block"));
+            execDirect(QStringLiteral("RELEASE vorna_block"));
+        } catch (...) {
+        }
+        throw;
+    }
+    return std::make_unique<OdbcDoneCursor>(totalChanges() - before);
+}
+
+} // namespace vorna

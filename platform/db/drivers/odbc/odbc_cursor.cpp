@@ -1,0 +1,322 @@
+#include "platform/db/drivers/odbc/odbc_cursor.h"
+
+#include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/declared_type.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace vorna {
+
+namespace {
+
+QString attributeText(SQLHSTMT stmt, SQLUSMALLINT col, SQLUSMALLINT field) {
+    char buf[512] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLColAttribute(stmt, col, field, buf, sizeof buf, &length, nullptr)))
+        return QString();
+    return QString::fromUtf8(buf, std::min<int>(length, static_cast<int>(sizeof buf) - 1));
+}
+
+// The type of a column of another back end by the driver's SQL type.
+TFieldType typeFromSqlType(SQLSMALLINT sqlType, SQLSMALLINT scale) {
+    switch (sqlType) {
+    case SQL_SMALLINT:
+    case SQL_TINYINT: return TFieldType::ftSmallint;
+    case SQL_INTEGER:
+    case SQL_BIGINT: return TFieldType::ftInteger;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE: return TFieldType::ftFloat;
+    case SQL_TYPE_DATE:
+    case SQL_DATE: return TFieldType::ftDate;
+    case SQL_TYPE_TIME:
+    case SQL_TIME: return TFieldType::ftTime;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP: return TFieldType::ftDateTime;
+    case SQL_LONGVARCHAR:
+    case SQL_WLONGVARCHAR: return TFieldType::ftMemo;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return TFieldType::ftBlob;
+    default: break;
+    }
+    (void)scale;
+    return TFieldType::ftString;
+}
+
+OdbcFetch fetchFor(TFieldType type, bool sqlite) {
+    switch (type) {
+    case TFieldType::ftBlob: return OdbcFetch::Binary;
+    case TFieldType::ftInteger:
+    case TFieldType::ftSmallint: return sqlite ? OdbcFetch::Number : OdbcFetch::Integer;
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD: return sqlite ? OdbcFetch::Number : OdbcFetch::Real;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+    case TFieldType::ftDateTime: return sqlite ? OdbcFetch::Text : OdbcFetch::Timestamp;
+    default: return OdbcFetch::Text;
+    }
+}
+
+// The engine's text of a value in a numeric column: what the engine holds
+// (an integer or a float), or, when it holds a text there, the text.
+void putNumber(TRowBuffer& rows, const std::string& s) {
+    const char* b = s.data();
+    const char* e = b + s.size();
+    qint64 i = 0;
+    auto ri = std::from_chars(b + (s.size() > 1 && *b == '+' ? 1 : 0), e, i);
+    if (ri.ec == std::errc() && ri.ptr == e) {
+        rows.putInteger(i);
+        return;
+    }
+    double d = 0;
+    auto rd = std::from_chars(b, e, d);
+    if (rd.ec == std::errc() && rd.ptr == e && !s.empty()) {
+        rows.putReal(d);
+        return;
+    }
+    rows.putText(s.data(), static_cast<int>(s.size()));
+}
+
+QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
+
+} // namespace
+
+OdbcCursor::OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params, bool sqliteBackEnd,
+                       const QSet<QString>& quotedNames, const DeclaredType& declaredType)
+    : stmt_(stmt), params_(std::move(params)), sqlite_(sqliteBackEnd) {
+    try {
+        describe(quotedNames, declaredType);
+    } catch (...) {
+        // No destructor runs for a cursor that failed to be made.
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+        throw;
+    }
+}
+
+OdbcCursor::~OdbcCursor() {
+    SQLFreeStmt(stmt_, SQL_CLOSE);
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+}
+
+void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& declaredType) {
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumResultCols(stmt_, &count)))
+        ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+    if (count == 0) {
+        SQLLEN changed = 0;
+        if (SQL_SUCCEEDED(SQLRowCount(stmt_, &changed)) && changed > 0)
+            changes_ = changed;
+        return;
+    }
+    // The first row before the columns: a computed column is typed by it.
+    step();
+    columns_.reserve(static_cast<size_t>(count));
+    fetch_.reserve(static_cast<size_t>(count));
+    std::vector<int> undeclaredText;
+    for (SQLSMALLINT c = 1; c <= count; ++c) {
+        SQLCHAR nameBuf[512] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, scale = 0, nullable = 0;
+        SQLULEN size = 0;
+        if (!SQL_SUCCEEDED(SQLDescribeCol(stmt_, static_cast<SQLUSMALLINT>(c), nameBuf, sizeof nameBuf,
+                                          &nameLength, &sqlType, &size, &scale, &nullable)))
+            ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+        QString name = QString::fromUtf8(reinterpret_cast<const char*>(nameBuf),
+                                         std::min<int>(nameLength, static_cast<int>(sizeof nameBuf) - 1));
+        // Unquoted names are upper case on the server.
+        if (!quotedNames.contains(name))
+            name = name.toUpper();
+        TFieldType type = TFieldType::ftString;
+        OdbcFetch how = OdbcFetch::Text;
+        if (sqlite_) {
+            const QByteArray typeName = attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME).toUtf8();
+            const QString table = attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_TABLE_NAME);
+            if (!table.isEmpty()) {
+                // A table's column: typed by its declaration. The driver
+                // names the type without its precision and scale, which a
+                // DECIMAL's scale needs.
+                QByteArray declared = typeName;
+                const QByteArray upper = typeName.toUpper();
+                if (declaredType && (upper.startsWith("NUMERIC") || upper.startsWith("DECIMAL")))
+                    declared = declaredType(attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_CATALOG_NAME),
+                                            table,
+                                            attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_BASE_COLUMN_NAME),
+                                            typeName);
+                type = FieldTypeFromDeclared(declared.constData());
+                how = fetchFor(type, true);
+            } else {
+                // Computed: the driver names the first value's kind.
+                const QByteArray kind = typeName.toLower();
+                if (kind == "integer" || kind == "double" || kind == "bigint" || kind == "float" || kind == "real") {
+                    type = TFieldType::ftFloat;
+                    how = OdbcFetch::Number;
+                } else if (kind == "blob") {
+                    type = TFieldType::ftBlob;
+                    how = OdbcFetch::Binary;
+                } else {
+                    undeclaredText.push_back(c - 1);
+                }
+            }
+        } else {
+            type = typeFromSqlType(sqlType, scale);
+            how = fetchFor(type, false);
+        }
+        columns_.push_back(TColumnInfo{name, type});
+        fetch_.push_back(how);
+    }
+    if (!hasRow_)
+        return;
+    // The first row is read whole, in column order, and handed out by the
+    // first fetch.
+    first_.reset(count);
+    readRow(first_);
+    firstPending_ = true;
+    // A computed text in the engine's full date-and-time shape is a date-time.
+    for (int col : undeclaredText) {
+        if (first_.kind(0, col) != TRowBuffer::Kind::Text)
+            continue;
+        const QByteArray text = first_.bytes(0, col);
+        columns_[static_cast<size_t>(col)].type = FieldTypeFromFirstText(
+            reinterpret_cast<const unsigned char*>(text.constData()), static_cast<int>(text.size()));
+    }
+}
+
+void OdbcCursor::putFirst(TRowBuffer& rows) const {
+    for (int c = 0; c < first_.columns(); ++c) {
+        switch (first_.kind(0, c)) {
+        case TRowBuffer::Kind::Null: rows.putNull(); break;
+        case TRowBuffer::Kind::Integer: rows.putInteger(first_.integer(0, c)); break;
+        case TRowBuffer::Kind::Real: rows.putReal(first_.real(0, c)); break;
+        case TRowBuffer::Kind::Text: {
+            const QByteArray b = first_.bytes(0, c);
+            rows.putText(b.constData(), static_cast<int>(b.size()));
+            break;
+        }
+        case TRowBuffer::Kind::Blob: {
+            const QByteArray b = first_.bytes(0, c);
+            rows.putBlob(b.constData(), static_cast<int>(b.size()));
+            break;
+        }
+        }
+    }
+}
+
+bool OdbcCursor::step() {
+    const SQLRETURN rc = SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) {
+        hasRow_ = false;
+        return false;
+    }
+    if (!SQL_SUCCEEDED(rc)) {
+        hasRow_ = false;
+        ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+    }
+    hasRow_ = true;
+    return true;
+}
+
+bool OdbcCursor::readBytes(int col, SQLSMALLINT cType) {
+    bytes_.clear();
+    const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(col + 1);
+    const size_t terminator = cType == SQL_C_CHAR ? 1 : 0;
+    char chunk[4096];
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt_, column, cType, chunk, sizeof chunk, &indicator);
+        if (rc == SQL_NO_DATA)
+            return true;  // every part read
+        if (!SQL_SUCCEEDED(rc))
+            ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const bool truncated = indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) + terminator > sizeof chunk;
+        if (!truncated) {
+            bytes_.append(chunk, static_cast<size_t>(indicator));
+            return true;
+        }
+        bytes_.append(chunk, sizeof chunk - terminator);
+    }
+}
+
+void OdbcCursor::readRow(TRowBuffer& rows) {
+    const int n = static_cast<int>(columns_.size());
+    for (int i = 0; i < n; ++i) {
+        const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(i + 1);
+        switch (fetch_[static_cast<size_t>(i)]) {
+        case OdbcFetch::Text:
+            if (readBytes(i, SQL_C_CHAR))
+                rows.putText(bytes_.data(), static_cast<int>(bytes_.size()));
+            else
+                rows.putNull();
+            break;
+        case OdbcFetch::Number:
+            if (readBytes(i, SQL_C_CHAR))
+                putNumber(rows, bytes_);
+            else
+                rows.putNull();
+            break;
+        case OdbcFetch::Binary:
+            if (readBytes(i, SQL_C_BINARY))
+                rows.putBlob(bytes_.data(), static_cast<int>(bytes_.size()));
+            else
+                rows.putNull();
+            break;
+        case OdbcFetch::Integer: {
+            qint64 v = 0;
+            SQLLEN indicator = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(stmt_, column, SQL_C_SBIGINT, &v, 0, &indicator)))
+                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+            indicator == SQL_NULL_DATA ? rows.putNull() : rows.putInteger(v);
+            break;
+        }
+        case OdbcFetch::Real: {
+            double v = 0;
+            SQLLEN indicator = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(stmt_, column, SQL_C_DOUBLE, &v, 0, &indicator)))
+                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+            indicator == SQL_NULL_DATA ? rows.putNull() : rows.putReal(v);
+            break;
+        }
+        case OdbcFetch::Timestamp: {
+            SQL_TIMESTAMP_STRUCT t{};
+            SQLLEN indicator = 0;
+            if (!SQL_SUCCEEDED(SQLGetData(stmt_, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator)))
+                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+            if (indicator == SQL_NULL_DATA) {
+                rows.putNull();
+                break;
+            }
+            QString iso = QString::number(t.year).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-') +
+                          two(t.month) + QLatin1Char('-') + two(t.day);
+            const bool midnight = t.hour == 0 && t.minute == 0 && t.second == 0;
+            if (columns_[static_cast<size_t>(i)].type == TFieldType::ftTime)
+                iso = two(t.hour) + QLatin1Char(':') + two(t.minute) + QLatin1Char(':') + two(t.second);
+            else if (!(midnight && columns_[static_cast<size_t>(i)].type == TFieldType::ftDate))
+                iso += QLatin1Char(' ') + two(t.hour) + QLatin1Char(':') + two(t.minute) + QLatin1Char(':') +
+                       two(t.second);
+            const QByteArray utf8 = iso.toUtf8();
+            rows.putText(utf8.constData(), static_cast<int>(utf8.size()));
+            break;
+        }
+        }
+    }
+}
+
+bool OdbcCursor::fetch(TRowBuffer& rows) {
+    if (!hasRow_)
+        return false;
+    if (firstPending_) {
+        firstPending_ = false;
+        putFirst(rows);
+        first_.reset(0);
+    } else {
+        readRow(rows);
+    }
+    step();
+    return true;
+}
+
+} // namespace vorna

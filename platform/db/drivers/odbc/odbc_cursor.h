@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/db/connection.h"
+#include "platform/db/drivers/odbc/odbc_support.h"
+#include "platform/db/row_buffer.h"
+
+#include <QSet>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vorna {
+
+// How one column's values are read from the driver.
+enum class OdbcFetch : quint8 {
+    Text,       // UTF-8 text as it is
+    Number,     // the engine's text of a number: an integer, a float, or a text left as it is
+    Integer,    // a 64-bit integer
+    Real,       // a double
+    Timestamp,  // a date-time, kept as ISO text as the embedded engine keeps it
+    Binary,     // bytes
+};
+
+// The rows of one executed ODBC statement, read from the driver as the
+// query moves on. The first row is read when the cursor is made (a computed
+// column is typed by its first value, as the embedded driver types it).
+class OdbcCursor : public TCursor {
+public:
+    // The declared type of a table's column on an SQLite back end
+    // ("DECIMAL(12,2)"), for what the driver's type name leaves out.
+    using DeclaredType = std::function<QByteArray(const QString& catalog, const QString& table,
+                                                  const QString& column, const QByteArray& typeName)>;
+
+    // Takes ownership of `stmt`, executed, and of the buffers bound to it.
+    OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params, bool sqliteBackEnd,
+               const QSet<QString>& quotedNames, const DeclaredType& declaredType);
+    ~OdbcCursor() override;
+
+    int columnCount() const override { return static_cast<int>(columns_.size()); }
+    const TColumnInfo& column(int i) const override { return columns_.at(static_cast<size_t>(i)); }
+    bool fetch(TRowBuffer& rows) override;
+    qint64 rowsAffected() const override { return changes_; }
+
+private:
+    void describe(const QSet<QString>& quotedNames, const DeclaredType& declaredType);
+    bool step();
+    // Reads column `col` (0-based) of the current row into bytes_;
+    // false for null.
+    bool readBytes(int col, SQLSMALLINT cType);
+    void readRow(TRowBuffer& rows);
+    void putFirst(TRowBuffer& rows) const;
+
+    SQLHSTMT stmt_;
+    std::unique_ptr<TOdbcParamBuffers> params_;
+    bool sqlite_;
+    std::vector<TColumnInfo> columns_;
+    std::vector<OdbcFetch> fetch_;
+    std::string bytes_;
+    TRowBuffer first_;  // the first row, read to type the columns
+    bool firstPending_ = false;
+    bool hasRow_ = false;
+    qint64 changes_ = 0;
+};
+
+} // namespace vorna
