@@ -254,10 +254,15 @@ bool demoDatabaseExists(const QString& folder)
 
 void requireCompleteDemoDatabase(TSqliteConnection& connection)
 {
+    requireCompleteDemoDatabase(connection.native());
+}
+
+void requireCompleteDemoDatabase(sqlite3* native)
+{
     // The demo schemas this connection attached, with their files.
     QMap<QString, QString> attached;
     {
-        TNativeStatement list(connection.native(), QStringLiteral("PRAGMA database_list"));
+        TNativeStatement list(native, QStringLiteral("PRAGMA database_list"));
         while (list.step())
             attached.insert(list.value(1).toString().toUpper(), list.value(2).toString());
     }
@@ -266,7 +271,7 @@ void requireCompleteDemoDatabase(TSqliteConnection& connection)
     for (const QString& schema : demoSchemas()) {
         if (!attached.contains(schema))
             continue;
-        TNativeStatement version(connection.native(), QStringLiteral("PRAGMA \"%1\".user_version").arg(schema));
+        TNativeStatement version(native, QStringLiteral("PRAGMA \"%1\".user_version").arg(schema));
         marks.append({schema + QStringLiteral(".db"), version.step() ? version.value(0).toInt() : 0});
         folder = QFileInfo(attached.value(schema)).absolutePath();
     }

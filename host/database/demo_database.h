@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+struct sqlite3;
+
 namespace vorna {
 class TSession;
 class TSqliteConnection;
@@ -42,6 +44,9 @@ bool demoDatabaseExists(const QString& folder);
 // creation that was interrupted, files of two creations mixed); a
 // connection without demo schemas passes.
 void requireCompleteDemoDatabase(vorna::TSqliteConnection& connection);
+// The same on a native connection (the demo routines' SQLite extension
+// checks it before it wraps the connection).
+void requireCompleteDemoDatabase(sqlite3* native);
 
 // Where the host keeps the demo database unless told otherwise: the
 // application's local data folder, or ~/.local/share/vorna-demo.
