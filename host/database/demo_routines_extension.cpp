@@ -166,10 +166,10 @@ void failedCatalogue(sqlite3_context* ctx, int, sqlite3_value**) {
 
 void releaseFailure(void* p) { delete static_cast<LoadFailure*>(p); }
 
-int refuseAfterFailure(void*, int action, const char* name, const char*, const char*, const char*) {
+int refuseAfterFailure(void*, int action, const char*, const char* function, const char*, const char*) {
     if (action == SQLITE_SELECT)
         return SQLITE_OK;
-    if (action == SQLITE_FUNCTION && name && sqlite3_stricmp(name, kCatalogueFunction) == 0)
+    if (action == SQLITE_FUNCTION && function && sqlite3_stricmp(function, kCatalogueFunction) == 0)
         return SQLITE_OK;
     return SQLITE_DENY;
 }
@@ -190,6 +190,15 @@ extern "C" {
 __attribute__((visibility("default"))) int sqlite3_vornademoroutines_init(sqlite3* db, char** errorMessage,
                                                                            const sqlite3_api_routines*) {
     keepModuleLoaded();
+    // A second load on a connection that has the routines leaves it as it
+    // is: working.
+    if (attachedSchemas(db).contains(demo::demoSchemas().first())) {
+        if (errorMessage)
+            *errorMessage = sqlite3_mprintf("vorna_demo_routines: the connection has a database named %s "
+                                            "already (are the demo routines loaded twice?)",
+                                            demo::demoSchemas().first().toUtf8().constData());
+        return SQLITE_ERROR;
+    }
     QString failure;
     try {
         loadRoutines(db);

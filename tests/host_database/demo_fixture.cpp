@@ -13,6 +13,19 @@ QTemporaryDir* g_dir = nullptr;
 QString g_password;
 } // namespace
 
+std::string demoDriverName(const ::testing::TestParamInfo<DemoDriver>& info)
+{
+    return info.param == DemoDriver::Embedded ? "Embedded" : "Odbc";
+}
+
+QString demoOdbcConnectionString(const QString& folder)
+{
+    return QStringLiteral("DRIVER=%1;Database=%2;LoadExt=%3;NoCreat=1;Timeout=5000")
+        .arg(QStringLiteral(VORNA_SQLITE_ODBC_DRIVER),
+             vorna::demo::demoSchemaFile(folder, vorna::demo::demoSchemas().first()),
+             QStringLiteral(VORNA_DEMO_ROUTINES_EXTENSION));
+}
+
 QString makeRolePassword()
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -64,10 +77,15 @@ vorna::TDatabase& DemoDatabaseTest::open(const QString& name, const QString& use
 {
     auto db = std::make_unique<vorna::TDatabase>(nullptr, &session_);
     db->setDatabaseName(name);
-    db->setDriverName(QStringLiteral("ORACLE"));
     db->setLoginPrompt(false);
-    db->setParams(vorna::TStrings{QStringLiteral("SERVER NAME=") + folder(),
-                                  QStringLiteral("USER NAME=") + user});
+    if (driver() == DemoDriver::Odbc) {
+        db->setDriverName(QStringLiteral("ODBC"));
+        db->setParams(vorna::TStrings{QStringLiteral("SERVER NAME=") + demoOdbcConnectionString(folder())});
+    } else {
+        db->setDriverName(QStringLiteral("ORACLE"));
+        db->setParams(vorna::TStrings{QStringLiteral("SERVER NAME=") + folder(),
+                                      QStringLiteral("USER NAME=") + user});
+    }
     db->Open();
     databases_.push_back(std::move(db));
     return *databases_.back();

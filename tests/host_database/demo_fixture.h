@@ -19,10 +19,23 @@ namespace demo_test {
 // never appears in code.
 QString makeRolePassword();
 
+// The two ways a program reaches the demo database: the embedded driver,
+// and ODBC (unixODBC's driver manager, the SQLite ODBC driver, the demo
+// routines loaded into its connection as an SQLite extension).
+enum class DemoDriver { Embedded, Odbc };
+std::string demoDriverName(const ::testing::TestParamInfo<DemoDriver>& info);
+
+// The ODBC connection string of the demo database in `folder`.
+QString demoOdbcConnectionString(const QString& folder);
+
 // One demo database per test suite, created in a temporary folder, and a
 // session of its own per test with the server routines hooked in.
 class DemoDatabaseTest : public ::testing::Test {
 protected:
+    // The driver open() connects through; the embedded one unless the test
+    // is one of a suite run over both (DemoDriversTest).
+    virtual DemoDriver driver() const { return DemoDriver::Embedded; }
+
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 
@@ -32,7 +45,8 @@ protected:
     DemoDatabaseTest();
     ~DemoDatabaseTest() override;
 
-    // A database component named `name` connected as `user`.
+    // A database component named `name` connected as `user` (through ODBC
+    // the demo routines always see the demo's user, DEMO).
     vorna::TDatabase& open(const QString& name = QStringLiteral("Data_Base"),
                            const QString& user = QStringLiteral("DEMO"));
     vorna::TSqliteConnection& connectionOf(vorna::TDatabase& db);
@@ -48,5 +62,18 @@ protected:
     vorna::TSession session_{QStringLiteral("demo-db-test")};
     std::vector<std::unique_ptr<vorna::TDatabase>> databases_;
 };
+
+// A test that runs once through each driver:
+//   TEST_P(Fixture, Name) with INSTANTIATE_DEMO_DRIVERS(Fixture).
+class DemoDriversTest : public DemoDatabaseTest, public ::testing::WithParamInterface<DemoDriver> {
+protected:
+    DemoDriver driver() const override { return GetParam(); }
+};
+
+#define INSTANTIATE_DEMO_DRIVERS(fixture)                                                               \
+    INSTANTIATE_TEST_SUITE_P(Drivers, fixture,                                                          \
+                             ::testing::Values(::demo_test::DemoDriver::Embedded,                       \
+                                               ::demo_test::DemoDriver::Odbc),                          \
+                             ::demo_test::demoDriverName)
 
 } // namespace demo_test

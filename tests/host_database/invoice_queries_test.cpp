@@ -10,7 +10,7 @@ namespace demo = vorna::demo;
 
 namespace {
 
-class InvoiceQueries : public DemoDatabaseTest {
+class InvoiceQueries : public DemoDriversTest {
 protected:
     void SetUp() override
     {
@@ -26,6 +26,7 @@ protected:
             EXPECT_NE(q.FindField(c), nullptr) << "missing column " << c.toStdString();
     }
 };
+INSTANTIATE_DEMO_DRIVERS(InvoiceQueries);
 
 const QStringList kHeaderColumns = {
     "EMPRESA", "EMDERECO", "NOTA_SAIDA", "CIDADE", "CNPJ", "INSCRICAO_ESTADUAL",
@@ -53,7 +54,7 @@ const QStringList kItemColumns = {
     "ALIQUOTA_IPI", "VALOR_IPI",
 };
 
-TEST_F(InvoiceQueries, HeaderExtendedAsThePrintingCodeDoesListsTheChosenInvoices)
+TEST_P(InvoiceQueries, HeaderExtendedAsThePrintingCodeDoesListsTheChosenInvoices)
 {
     exec(QStringLiteral("DELETE FROM VORNA.CLAUSULA_IN WHERE CHAVE = 1"));
     for (int seq : {4, 2, 6})
@@ -72,7 +73,7 @@ TEST_F(InvoiceQueries, HeaderExtendedAsThePrintingCodeDoesListsTheChosenInvoices
     exec(QStringLiteral("DELETE FROM VORNA.CLAUSULA_IN WHERE CHAVE = 1"));
 }
 
-TEST_F(InvoiceQueries, ItemsOfBothOriginsWithTheirNoteRows)
+TEST_P(InvoiceQueries, ItemsOfBothOriginsWithTheirNoteRows)
 {
     struct Case {
         const char* query;
@@ -111,7 +112,7 @@ TEST_F(InvoiceQueries, ItemsOfBothOriginsWithTheirNoteRows)
     }
 }
 
-TEST_F(InvoiceQueries, EveryPerInvoiceQueryAnswersForEveryInvoice)
+TEST_P(InvoiceQueries, EveryPerInvoiceQueryAnswersForEveryInvoice)
 {
     const int invoices = scalar(QStringLiteral("SELECT COUNT(*) FROM VORNA_VEN.NOTA_SAIDA")).toInt();
     ASSERT_GE(invoices, 30);
@@ -163,7 +164,7 @@ TEST_F(InvoiceQueries, EveryPerInvoiceQueryAnswersForEveryInvoice)
     }
 }
 
-TEST_F(InvoiceQueries, LoadCountsAndParameters)
+TEST_P(InvoiceQueries, LoadCountsAndParameters)
 {
     struct Case {
         const char* query;

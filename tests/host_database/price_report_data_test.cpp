@@ -9,12 +9,13 @@ using namespace demo_test;
 
 namespace {
 
-class PriceReportData : public DemoDatabaseTest {
+class PriceReportData : public DemoDriversTest {
 protected:
     void SetUp() override { open(); }
 };
+INSTANTIATE_DEMO_DRIVERS(PriceReportData);
 
-TEST_F(PriceReportData, StockFiguresFollowTheCompanysStockMode)
+TEST_P(PriceReportData, StockFiguresFollowTheCompanysStockMode)
 {
     struct Case {
         int company;

@@ -14,7 +14,9 @@ using vorna::TQuery;
 
 namespace {
 
-class QuotedStatements : public DemoDatabaseTest {
+// Run through both drivers: what the statements return does not depend on
+// how the program reaches the database.
+class QuotedStatements : public DemoDriversTest {
 protected:
     void SetUp() override { open(); }
 
@@ -25,10 +27,19 @@ protected:
         q->ExecSQL();
     }
 };
+INSTANTIATE_DEMO_DRIVERS(QuotedStatements);
+
+// The ones that look into the embedded connection's package state, or
+// connect as another user, which the demo routines of an ODBC connection
+// never do (they always see DEMO).
+class QuotedStatementsEmbedded : public DemoDatabaseTest {
+protected:
+    void SetUp() override { open(); }
+};
 
 // ---- Session handoff -------------------------------------------------------
 
-TEST_F(QuotedStatements, HandoffRowsAreReadInOrderAndDeletedLeavingHostRows)
+TEST_P(QuotedStatements, HandoffRowsAreReadInOrderAndDeletedLeavingHostRows)
 {
     exec(QStringLiteral("INSERT INTO VORNA.VORNA_SESSION (NAME, C_VALUE, N_VALUE) "
                         "VALUES ('*BDE*DEFAULT COMPANY', '2', 2)"));
@@ -63,7 +74,7 @@ TEST_F(QuotedStatements, HandoffRowsAreReadInOrderAndDeletedLeavingHostRows)
 
 // ---- After-connect statements ---------------------------------------------
 
-TEST_F(QuotedStatements, SetRoleWithTheConfiguredPasswordEnablesTheRole)
+TEST_F(QuotedStatementsEmbedded, SetRoleWithTheConfiguredPasswordEnablesTheRole)
 {
     auto q = query({QStringLiteral("SET ROLE VORNA_USER IDENTIFIED BY ") + rolePassword()});
     q->ExecSQL();
@@ -71,7 +82,7 @@ TEST_F(QuotedStatements, SetRoleWithTheConfiguredPasswordEnablesTheRole)
               QStringLiteral("VORNA_USER"));
 }
 
-TEST_F(QuotedStatements, SetNlsParametersRunsAndIsRecordedOnTheConnection)
+TEST_F(QuotedStatementsEmbedded, SetNlsParametersRunsAndIsRecordedOnTheConnection)
 {
     auto& c = connectionOf(*databases_.front());
     EXPECT_FALSE(c.packageState(QStringLiteral("VORNA.SET_NLS_PARAMETERS")).isValid());
@@ -81,7 +92,7 @@ TEST_F(QuotedStatements, SetNlsParametersRunsAndIsRecordedOnTheConnection)
                     .contains(QLatin1String("NLS_DATE_FORMAT=DD/MM/YYYY")));
 }
 
-TEST_F(QuotedStatements, SetEmpresaThenGetEmpresaReturnsTheCompany)
+TEST_P(QuotedStatements, SetEmpresaThenGetEmpresaReturnsTheCompany)
 {
     setEmpresa(3);
     auto q = query({QStringLiteral("select VORNA.PKG_VORNA.Get_Empresa EMPRESA from dual")});
@@ -92,7 +103,7 @@ TEST_F(QuotedStatements, SetEmpresaThenGetEmpresaReturnsTheCompany)
 
 // ---- Data services ---------------------------------------------------------
 
-TEST_F(QuotedStatements, CompanyNameByCode)
+TEST_P(QuotedStatements, CompanyNameByCode)
 {
     auto q = query({QStringLiteral(
         "select RAZAO_SOCIAL NOME from VORNA_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
@@ -108,7 +119,7 @@ TEST_F(QuotedStatements, CompanyNameByCode)
     EXPECT_TRUE(q->Eof());
 }
 
-TEST_F(QuotedStatements, LogoOfTheCurrentCompanyIsAPictureOrNull)
+TEST_P(QuotedStatements, LogoOfTheCurrentCompanyIsAPictureOrNull)
 {
     const QStringList sql = {QStringLiteral("SELECT LOGOTIPO FROM VORNA_FIS.EMPRESA"),
                              QStringLiteral(" WHERE CODIGO_EMPRESA = VORNA.PKG_VORNA.GET_EMPRESA")};
@@ -127,7 +138,7 @@ TEST_F(QuotedStatements, LogoOfTheCurrentCompanyIsAPictureOrNull)
     EXPECT_TRUE(q->FieldByName(QStringLiteral("LOGOTIPO")).IsNull());
 }
 
-TEST_F(QuotedStatements, SingleValueLookupsOfThePriceTableReport)
+TEST_P(QuotedStatements, SingleValueLookupsOfThePriceTableReport)
 {
     struct Case {
         const char* table;
@@ -170,7 +181,7 @@ TEST_F(QuotedStatements, SingleValueLookupsOfThePriceTableReport)
     }
 }
 
-TEST_F(QuotedStatements, ConfigurationValuesByColumn)
+TEST_P(QuotedStatements, ConfigurationValuesByColumn)
 {
     auto q = query({QStringLiteral("SELECT calculo_faturamento FROM VORNA.CONFIG_VORNA")});
     q->Open();
@@ -185,7 +196,7 @@ TEST_F(QuotedStatements, ConfigurationValuesByColumn)
     EXPECT_EQ(pauta->FieldByName(QStringLiteral("tabela_pauta")).AsInteger(), 3);
 }
 
-TEST_F(QuotedStatements, ServerDateAndTime)
+TEST_P(QuotedStatements, ServerDateAndTime)
 {
     auto q = query({QStringLiteral("SELECT SYSDATE \"Data\" FROM DUAL")});
     q->Open();
@@ -194,7 +205,7 @@ TEST_F(QuotedStatements, ServerDateAndTime)
     EXPECT_LT(std::abs(server.secsTo(QDateTime::currentDateTime())), 5);
 }
 
-TEST_F(QuotedStatements, LineOfBusinessByCompany)
+TEST_P(QuotedStatements, LineOfBusinessByCompany)
 {
     auto q = query({QStringLiteral("SELECT RAMO_ATIVIDADE FROM VORNA_FIS.EMPRESA "),
                     QStringLiteral(" WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA ")});
@@ -206,7 +217,7 @@ TEST_F(QuotedStatements, LineOfBusinessByCompany)
 
 // ---- Error translator and inconsistency report ----------------------------
 
-TEST_F(QuotedStatements, ErrorWordingFromTheServer)
+TEST_P(QuotedStatements, ErrorWordingFromTheServer)
 {
     auto q = query({QStringLiteral("select vorna.pkg_erro.mensagem_erro(:1) mensagem from dual")});
     q->ParamByName(QStringLiteral("1"))
@@ -219,7 +230,7 @@ TEST_F(QuotedStatements, ErrorWordingFromTheServer)
         << q->FieldByName(QStringLiteral("mensagem")).AsString().toStdString();
 }
 
-TEST_F(QuotedStatements, FailedPostingIsRecordedListedAndCleared)
+TEST_P(QuotedStatements, FailedPostingIsRecordedListedAndCleared)
 {
     // A posting that fails leaves its inconsistencies in the package.
     auto post = query({QStringLiteral(
@@ -285,7 +296,7 @@ QStringList companyListSql()
             QStringLiteral("order by emp.razao_social")};
 }
 
-TEST_F(QuotedStatements, CompanyListHoldsPermittedCompaniesWithSalesParameters)
+TEST_P(QuotedStatements, CompanyListHoldsPermittedCompaniesWithSalesParameters)
 {
     auto q = query(companyListSql());
     q->Open();
@@ -303,7 +314,7 @@ TEST_F(QuotedStatements, CompanyListHoldsPermittedCompaniesWithSalesParameters)
     EXPECT_EQ(q->FieldByName(QStringLiteral("ALMOXARIFADO_PADRAO")).AsInteger(), 10);
 }
 
-TEST_F(QuotedStatements, CompanyListFollowsTheConnectedUser)
+TEST_F(QuotedStatementsEmbedded, CompanyListFollowsTheConnectedUser)
 {
     open(QStringLiteral("DB_VENDEDOR"), QStringLiteral("vendedor"));
     auto q = query(companyListSql(), QStringLiteral("DB_VENDEDOR"));
@@ -316,7 +327,7 @@ TEST_F(QuotedStatements, CompanyListFollowsTheConnectedUser)
 
 // ---- Invoice mirror: quemora and darnwick ---------------------------------
 
-TEST_F(QuotedStatements, FiscalPriceListNumberAndPricesAboveTheInvoicePrice)
+TEST_P(QuotedStatements, FiscalPriceListNumberAndPricesAboveTheInvoicePrice)
 {
     auto table = query({QStringLiteral("SELECT /*PRG#7780*/ C.tabela_pauta  "),
                         QStringLiteral("  FROM vorna.config_vorna C")});
@@ -349,7 +360,7 @@ TEST_F(QuotedStatements, FiscalPriceListNumberAndPricesAboveTheInvoicePrice)
     EXPECT_EQ(above, 13);  // one more than the list can print
 }
 
-TEST_F(QuotedStatements, DriverOfTheLoad)
+TEST_P(QuotedStatements, DriverOfTheLoad)
 {
     auto q = query({QStringLiteral(" SELECT /*PRG#7780*/ R.SEQUENCIAL_ROMANEIO, "),
                     QStringLiteral("        R.CODIGO_MOTORISTA, F.NOME NOME_MOTORISTA "),
@@ -370,7 +381,7 @@ TEST_F(QuotedStatements, DriverOfTheLoad)
     EXPECT_TRUE(q->Eof());
 }
 
-TEST_F(QuotedStatements, TaxClassificationsOfAnInvoice)
+TEST_P(QuotedStatements, TaxClassificationsOfAnInvoice)
 {
     auto q = query({QStringLiteral(" SELECT /*PRG#6197*/ DISTINCT CF.Codigo_Classificacao Codigo_Classificacao, "),
                     QStringLiteral("        CF.CODIGO_NCM Classificacao_Fiscal "),

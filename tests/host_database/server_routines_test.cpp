@@ -11,7 +11,7 @@ using namespace demo_test;
 
 namespace {
 
-class ServerRoutines : public DemoDatabaseTest {
+class ServerRoutines : public DemoDriversTest {
 protected:
     void setEmpresa(double code, const QString& db = QStringLiteral("Data_Base"))
     {
@@ -41,8 +41,9 @@ protected:
         return q->FieldByName(QStringLiteral("MENSAGEM")).AsString();
     }
 };
+INSTANTIATE_DEMO_DRIVERS(ServerRoutines);
 
-TEST_F(ServerRoutines, CompanyIsKeptPerConnection)
+TEST_P(ServerRoutines, CompanyIsKeptPerConnection)
 {
     open(QStringLiteral("DB_A"));
     open(QStringLiteral("DB_B"));
@@ -54,7 +55,7 @@ TEST_F(ServerRoutines, CompanyIsKeptPerConnection)
     EXPECT_EQ(getEmpresa(QStringLiteral("DB_B")).toInt(), 3);
 }
 
-TEST_F(ServerRoutines, SetEmpresaRefusesAnUnknownCompanyAndKeepsTheCurrentOne)
+TEST_P(ServerRoutines, SetEmpresaRefusesAnUnknownCompanyAndKeepsTheCurrentOne)
 {
     open();
     setEmpresa(1);
@@ -68,7 +69,11 @@ TEST_F(ServerRoutines, SetEmpresaRefusesAnUnknownCompanyAndKeepsTheCurrentOne)
     EXPECT_EQ(getEmpresa().toInt(), 1);
 }
 
-TEST_F(ServerRoutines, CompanyPermissionByUser)
+// Connects as several users, which only the embedded driver passes on to
+// the routines (through ODBC they always see DEMO).
+class ServerRoutinesEmbedded : public DemoDatabaseTest {};
+
+TEST_F(ServerRoutinesEmbedded, CompanyPermissionByUser)
 {
     struct Case {
         const char* user;
@@ -91,7 +96,7 @@ TEST_F(ServerRoutines, CompanyPermissionByUser)
     }
 }
 
-TEST_F(ServerRoutines, ErrorMessagesByCodeByPatternAndFallback)
+TEST_P(ServerRoutines, ErrorMessagesByCodeByPatternAndFallback)
 {
     open();
     struct Case {
@@ -124,7 +129,7 @@ TEST_F(ServerRoutines, ErrorMessagesByCodeByPatternAndFallback)
     }
 }
 
-TEST_F(ServerRoutines, InconsistenciesAreWrittenOnlyFromTheLastFailedPosting)
+TEST_P(ServerRoutines, InconsistenciesAreWrittenOnlyFromTheLastFailedPosting)
 {
     open();
     const QString grava = QStringLiteral(
@@ -185,8 +190,9 @@ protected:
         exec(QStringLiteral("DELETE FROM VORNA_MAT.MOVIMENTO_ESTOQUE WHERE CODIGO_MATERIAL = 99999"));
     }
 };
+INSTANTIATE_DEMO_DRIVERS(StockFunction);
 
-TEST_F(StockFunction, OneRowOfWeightAndQuantityByWarehouseOrAll)
+TEST_P(StockFunction, OneRowOfWeightAndQuantityByWarehouseOrAll)
 {
     auto q = query({QStringLiteral("SELECT S.PESO, S.QUANTIDADE"),
                     QStringLiteral("  FROM TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL("
@@ -215,7 +221,7 @@ TEST_F(StockFunction, OneRowOfWeightAndQuantityByWarehouseOrAll)
     }
 }
 
-TEST_F(StockFunction, BalanceOnAnEarlierDateLeavesLaterMovementsOut)
+TEST_P(StockFunction, BalanceOnAnEarlierDateLeavesLaterMovementsOut)
 {
     auto q = query({QStringLiteral(
         "SELECT S.PESO, S.QUANTIDADE FROM TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL("
@@ -227,7 +233,7 @@ TEST_F(StockFunction, BalanceOnAnEarlierDateLeavesLaterMovementsOut)
     EXPECT_DOUBLE_EQ(q->FieldByName(QStringLiteral("QUANTIDADE")).AsFloat(), 10);
 }
 
-TEST_F(StockFunction, CalledPerProductInsideAReportQuery)
+TEST_P(StockFunction, CalledPerProductInsideAReportQuery)
 {
     exec(QStringLiteral("UPDATE VORNA_VEN.PRODUTO SET CODIGO_MATERIAL = 99999 WHERE SEQUENCIAL_PRODUTO = 1"));
     auto q = query({QStringLiteral("SELECT PR.SEQUENCIAL_PRODUTO,"),
@@ -248,7 +254,7 @@ TEST_F(StockFunction, CalledPerProductInsideAReportQuery)
     EXPECT_EQ(q->FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).AsInteger(), 2);
 }
 
-TEST_F(ServerRoutines, SetRoleChecksThePassword)
+TEST_P(ServerRoutines, SetRoleChecksThePassword)
 {
     open();
     struct Case {

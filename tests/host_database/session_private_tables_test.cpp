@@ -10,11 +10,11 @@
 #include <QDir>
 #include <sqlite3.h>
 
-using demo_test::DemoDatabaseTest;
+using demo_test::DemoDriversTest;
 
 namespace {
 
-class SessionPrivateTables : public DemoDatabaseTest {
+class SessionPrivateTables : public DemoDriversTest {
 protected:
     // The first column of every row, joined with blanks.
     QString column(const QString& sql, const QString& database) {
@@ -25,6 +25,7 @@ protected:
         return values.join(QLatin1Char(' '));
     }
 };
+INSTANTIATE_DEMO_DRIVERS(SessionPrivateTables);
 
 // What the file itself holds in a table, read without the driver.
 int rowsInFile(const QString& file, const char* table) {
@@ -40,7 +41,7 @@ int rowsInFile(const QString& file, const char* table) {
 
 } // namespace
 
-TEST_F(SessionPrivateTables, TwoConnectionsNeverSeeEachOthersRows) {
+TEST_P(SessionPrivateTables, TwoConnectionsNeverSeeEachOthersRows) {
     open(QStringLiteral("HOST_A"));
     open(QStringLiteral("HOST_B"));
     const QString a = QStringLiteral("HOST_A");
@@ -92,7 +93,7 @@ TEST_F(SessionPrivateTables, TwoConnectionsNeverSeeEachOthersRows) {
     }
 }
 
-TEST_F(SessionPrivateTables, AHandoffRowWithoutOrderComesLastAsOnTheServer) {
+TEST_P(SessionPrivateTables, AHandoffRowWithoutOrderComesLastAsOnTheServer) {
     open();
     // The library takes the first LANGUAGE row in the order it reads them;
     // a row without an order number must not overtake a numbered one.
