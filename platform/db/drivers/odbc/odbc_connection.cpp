@@ -190,14 +190,24 @@ void TOdbcConnection::reloadDialectCatalogue() {
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
         ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), true);
     QByteArray sql = QByteArrayLiteral("SELECT ") + TDialectCatalogue::functionName() + QByteArrayLiteral("()");
-    // Without the function the back end offers no routines and no
-    // session-private tables: plain tables only.
-    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
-        return;
-    OdbcCursor cursor(st.release(), nullptr, true, {}, {});
-    TRowBuffer rows(cursor.columnCount());
-    if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
-        *catalogue_ = TDialectCatalogue::parse(rows.text(0, 0));
+    static const QString prefix = QStringLiteral("Unable to connect to the database: ");
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) {
+        // Without the function the back end offers no routines and no
+        // session-private tables: plain tables only. A function that fails
+        // tells why the back end is not usable.
+        const QString why = OdbcDiagnostics(SQL_HANDLE_STMT, st.h, true);
+        if (why.contains(QLatin1String("no such function")))
+            return;
+        throw EDatabaseError(prefix + why);
+    }
+    try {
+        OdbcCursor cursor(st.release(), nullptr, true, {}, {});
+        TRowBuffer rows(cursor.columnCount());
+        if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
+            *catalogue_ = TDialectCatalogue::parse(rows.text(0, 0));
+    } catch (const EDatabaseError& e) {
+        throw EDatabaseError(prefix + e.message());
+    }
 }
 
 std::shared_ptr<const TOdbcConnection::Prepared> TOdbcConnection::prepared(const QString& sql) {

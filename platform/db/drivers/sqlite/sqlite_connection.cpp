@@ -161,14 +161,6 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void deleteBinding(void* p) { delete static_cast<ScalarBinding*>(p); }
 
-// vorna_dialect_catalogue(): the text is made when asked, so routines added
-// after the connection was made are in it.
-void callCatalogue(sqlite3_context* ctx, int, sqlite3_value**) {
-    const auto* conn = static_cast<const TSqliteConnection*>(sqlite3_user_data(ctx));
-    const QByteArray text = conn->dialectCatalogue().format().toUtf8();
-    sqlite3_result_text(ctx, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
 const QRegularExpression& schemaName() {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re;
@@ -226,9 +218,9 @@ TSqliteConnection::~TSqliteConnection() {
     statements_.reset();
     if (owned_)
         sqlite3_close_v2(db_);
-    else  // the native connection outlives this one: nothing may call back into it
-        sqlite3_create_function_v2(db_, TDialectCatalogue::functionName(), 0, SQLITE_UTF8, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr);
+    // A native connection that outlives this one may still be asked.
+    if (catalogueSource_)
+        catalogueSource_->conn = nullptr;
 }
 
 int TSqliteConnection::statementCacheLimit() const { return statements_->limit(); }
@@ -341,8 +333,24 @@ void TSqliteConnection::installBuiltins() {
     execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL(DUMMY VARCHAR2(1));"
                               "INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
     InstallOracleBuiltins(*this);
-    const int rc = sqlite3_create_function_v2(db_, TDialectCatalogue::functionName(), 0, SQLITE_UTF8, this,
-                                              callCatalogue, nullptr, nullptr, nullptr);
+    // The function holds a share of the source, so whichever of the two
+    // ends first, the other never reads freed memory.
+    catalogueSource_ = std::make_shared<CatalogueSource>(CatalogueSource{this});
+    auto* share = new std::shared_ptr<CatalogueSource>(catalogueSource_);
+    const int rc = sqlite3_create_function_v2(
+        db_, TDialectCatalogue::functionName(), 0, SQLITE_UTF8, share,
+        [](sqlite3_context* ctx, int, sqlite3_value**) {
+            const auto* source = static_cast<std::shared_ptr<CatalogueSource>*>(sqlite3_user_data(ctx));
+            const TSqliteConnection* conn = (*source)->conn;
+            if (!conn) {
+                sqlite3_result_error(ctx, "the connection's dialect catalogue is gone", -1);
+                return;
+            }
+            // Made when asked, so routines added later are in it.
+            const QByteArray text = conn->dialectCatalogue().format().toUtf8();
+            sqlite3_result_text(ctx, text.constData(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, [](void* p) { delete static_cast<std::shared_ptr<CatalogueSource>*>(p); });
     if (rc != SQLITE_OK)
         ThrowSqliteError(db_, rc);
 }

@@ -146,6 +146,12 @@ private:
     // Shared with the cursors, which give their statements back to it while
     // it lives.
     std::shared_ptr<SqliteStatementCache> statements_;
+    // What vorna_dialect_catalogue() reads through; it forgets this
+    // connection when it dies, as a wrapped native connection outlives it.
+    struct CatalogueSource {
+        const TSqliteConnection* conn;
+    };
+    std::shared_ptr<CatalogueSource> catalogueSource_;
 };
 
 } // namespace vorna

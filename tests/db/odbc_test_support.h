@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/core/tstrings.h"
+
+#include <QString>
+
+namespace vorna::test {
+
+// The SQLite ODBC driver the tests reach the engine through.
+inline const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+
+// A connection string on an SQLite file; with routines, the test extension
+// (the embedded driver's builtins, dialect catalogue and a few routines) is
+// loaded into the connection.
+inline QString OdbcConnectionString(const QString& file, bool withRoutines = true) {
+    QString s = QStringLiteral("DRIVER=%1;Database=%2").arg(QString::fromLatin1(kSqliteOdbcDriver), file);
+    if (withRoutines)
+        s += QStringLiteral(";LoadExt=") + QStringLiteral(VORNA_ODBC_TEST_ROUTINES);
+    return s;
+}
+
+inline TStrings OdbcParams(const QString& file, bool withRoutines = true) {
+    return TStrings{QStringLiteral("SERVER NAME=") + OdbcConnectionString(file, withRoutines),
+                    QStringLiteral("USER NAME=vorna")};
+}
+
+} // namespace vorna::test
