@@ -5,6 +5,7 @@
 #include "platform/core/exception.h"
 #include "platform/db/query.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <dlfcn.h>
@@ -84,7 +85,23 @@ private:
     void* handle_ = nullptr;
 };
 
-QString defaultLibraryPath() { return ProgramFolder() + QStringLiteral("/V82559_IZ2087.so"); }
+// Beside the program first (the build tree), then the private library folder
+// of an installed tree, found relative to the program so that the tree works
+// wherever it was unpacked. When neither exists, the path beside the program
+// is the one the error names.
+QString defaultLibraryPath() {
+    const QString name = QStringLiteral("V82559_IZ2087.so");
+    const QString beside = ProgramFolder() + QLatin1Char('/') + name;
+#ifdef VORNA_INSTALLED_MODULE_DIR
+    if (!QFileInfo::exists(beside)) {
+        const QString installed =
+            QDir::cleanPath(QDir(ProgramFolder()).filePath(QStringLiteral(VORNA_INSTALLED_MODULE_DIR "/") + name));
+        if (QFileInfo::exists(installed))
+            return installed;
+    }
+#endif
+    return beside;
+}
 
 QStringList PluginSession::optionHelp() {
     return {QStringLiteral("--db DIR"), QStringLiteral("--library PATH"), QStringLiteral("--param NAME=VALUE"),
