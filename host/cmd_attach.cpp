@@ -11,6 +11,7 @@ namespace vorna::host {
 void addPluginOptions(QCommandLineParser& p) {
     p.addOption({QStringLiteral("db"), QStringLiteral("Database folder (default: %1).").arg(demo::defaultDemoFolder()),
                  QStringLiteral("DIR")});
+    p.addOption({odbcOptionName(), odbcOptionHelp(), QStringLiteral("SOURCE")});
     p.addOption({QStringLiteral("library"),
                  QStringLiteral("The module to load (default: %1).").arg(defaultLibraryPath()), QStringLiteral("PATH")});
     p.addOption({QStringLiteral("param"),
@@ -24,6 +25,9 @@ void addPluginOptions(QCommandLineParser& p) {
 
 bool pluginOptions(const QCommandLineParser& p, PluginSession::Options& o, QTextStream& err) {
     o.db = p.value(QStringLiteral("db"));
+    if (!odbcSource(o.db, p.isSet(odbcOptionName()), p.value(odbcOptionName()), QStringLiteral("vorna-host"), err,
+                    o.odbc))
+        return false;
     o.library = p.value(QStringLiteral("library"));
     o.params = p.values(QStringLiteral("param"));
     for (const QString& param : o.params) {

@@ -102,6 +102,7 @@ int runExport(const QStringList& args) {
     p.addOption({QStringLiteral("force"), QStringLiteral("Replace an existing PDF file without asking.")});
     p.addOption({QStringLiteral("db"), QStringLiteral("Database folder (default: %1).").arg(demo::defaultDemoFolder()),
                  QStringLiteral("DIR")});
+    p.addOption({odbcOptionName(), odbcOptionHelp(), QStringLiteral("SOURCE")});
     p.addOption({QStringLiteral("param"), bindParamHelp(), QStringLiteral("NAME=VALUE")});
     p.addOption({QStringLiteral("company"), QStringLiteral("Company of the session (default 1)."), QStringLiteral("N"),
                  QStringLiteral("1")});
@@ -128,9 +129,14 @@ int runExport(const QStringList& args) {
         return 2;
     }
 
+    QString odbc;
+    if (!odbcSource(p.value(QStringLiteral("db")), p.isSet(odbcOptionName()), p.value(odbcOptionName()),
+                    QStringLiteral("vorna-host export"), err, odbc))
+        return 2;
+
     const auto app = WidgetApplication();
     return guarded(err, [&] {
-        DemoSession session(p.value(QStringLiteral("db")), err);
+        DemoSession session(p.value(QStringLiteral("db")), err, odbc);
         session.setCompany(company);
         TQuery q;
         q.setDatabaseName(DemoSession::databaseName());

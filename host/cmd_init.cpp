@@ -34,6 +34,10 @@ int runInit(const QStringList& args) {
     p.addOption({QStringLiteral("db"), QStringLiteral("Database folder (default: %1).").arg(demo::defaultDemoFolder()),
                  QStringLiteral("DIR")});
     p.addOption({QStringLiteral("force"), QStringLiteral("Replace an existing demo database.")});
+    p.addOption({odbcOptionName(),
+                 QStringLiteral("Refused: init makes the demo database's files, which an ODBC source only opens. "
+                                "Create them with --db DIR and point the source's Database at DIR/VORNA.db."),
+                 QStringLiteral("SOURCE")});
     p.addOption({QStringLiteral("products"),
                  QStringLiteral("Add N catalogue products in the price tables 101 to 107 of company 1."),
                  QStringLiteral("N")});
@@ -41,6 +45,11 @@ int runInit(const QStringList& args) {
         return *done;
     if (!p.positionalArguments().isEmpty()) {
         err << "vorna-host init: unexpected argument '" << p.positionalArguments().first() << "'\n";
+        return 2;
+    }
+    if (p.isSet(odbcOptionName())) {
+        err << "vorna-host init: --odbc cannot create a database: init makes the demo database's files; create "
+               "them with --db DIR and give the ODBC source Database=DIR/VORNA.db\n";
         return 2;
     }
     int products = 0;

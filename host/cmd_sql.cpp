@@ -109,6 +109,7 @@ int runSql(const QStringList& args) {
     p.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("The statement, quoted as one argument."));
     p.addOption({QStringLiteral("db"), QStringLiteral("Database folder (default: %1).").arg(demo::defaultDemoFolder()),
                  QStringLiteral("DIR")});
+    p.addOption({odbcOptionName(), odbcOptionHelp(), QStringLiteral("SOURCE")});
     p.addOption({QStringLiteral("trace-sql"), QStringLiteral("Print every statement sent, with its parameters.")});
     p.addOption({QStringLiteral("param"),
                  bindParamHelp(),
@@ -148,7 +149,11 @@ int runStatement(const QCommandLineParser& p, double company, QTextStream& out, 
     for (const QString& assignment : p.values(QStringLiteral("param")))
         if (!bindParam(q, assignment, QStringLiteral("vorna-host sql"), err))
             return 2;
-    session.emplace(p.value(QStringLiteral("db")), err);
+    QString odbc;
+    if (!odbcSource(p.value(QStringLiteral("db")), p.isSet(odbcOptionName()), p.value(odbcOptionName()),
+                    QStringLiteral("vorna-host sql"), err, odbc))
+        return 2;
+    session.emplace(p.value(QStringLiteral("db")), err, odbc);
     session->setCompany(company);
     if (p.isSet(QStringLiteral("trace-sql")))
         session->traceTo(err);

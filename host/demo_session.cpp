@@ -3,6 +3,7 @@
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
 #include "host/database/role_password.h"
+#include "platform/app/program_folder.h"
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
 #include "platform/db/database_error.h"
@@ -10,6 +11,7 @@
 #include "platform/db/session.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace vorna::host {
 
@@ -42,13 +44,59 @@ bool createDemo(const QString& folder, bool overwrite, QTextStream& log, QTextSt
     return true;
 }
 
-DemoSession::DemoSession(const QString& folder, QTextStream& log)
-    : folder_(folder.isEmpty() ? demo::defaultDemoFolder() : folder) {
+QString odbcOptionName() { return QStringLiteral("odbc"); }
+
+QString odbcOptionHelp() {
+    return QStringLiteral(
+        "Open the database through ODBC instead of the embedded engine: a data source name "
+        "of odbc.ini, or a connection string such as \"DRIVER=/usr/lib/x86_64-linux-gnu/odbc/"
+        "libsqlite3odbc.so;Database=DIR/VORNA.db;LoadExt=%1/vorna_demo_routines.so\" (the demo "
+        "database on the SQLite ODBC driver with the demo routines loaded). Not with --db.")
+        .arg(ProgramFolder());
+}
+
+bool odbcSource(const QString& db, bool odbcSet, const QString& odbc, const QString& command, QTextStream& err,
+                QString& source) {
+    source.clear();
+    if (!odbcSet)
+        return true;
+    if (odbc.trimmed().isEmpty()) {
+        err << command << ": --odbc needs a data source name or a connection string\n";
+        return false;
+    }
+    if (!db.isEmpty()) {
+        err << command << ": give --db or --odbc, not both (the ODBC source names its own database)\n";
+        return false;
+    }
+    source = odbc.trimmed();
+    return true;
+}
+
+QString withoutOdbcPassword(const QString& source) {
+    static const QRegularExpression password(
+        QStringLiteral("(^|;)(\\s*(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString shown = source;
+    shown.replace(password, QStringLiteral("\\1\\2***"));
+    return shown;
+}
+
+DemoSession::DemoSession(const QString& folder, QTextStream& log, const QString& odbc)
+    : folder_(folder.isEmpty() && odbc.isEmpty() ? demo::defaultDemoFolder() : folder), odbc_(odbc) {
+    TSession& session = TSession::Default();
+    if (!odbc_.isEmpty()) {
+        if (!folder_.isEmpty())
+            throw Exception(QStringLiteral("give a database folder or an ODBC source, not both"));
+        // The server routines come with the source: the demo routines'
+        // extension on the SQLite ODBC driver, the packages of a real server.
+        handle_ = session.openConnection(QStringLiteral("ODBC"), TStrings{QStringLiteral("SERVER NAME=") + odbc_});
+        adoptHandle();
+        return;
+    }
     if (!demo::demoDatabaseExists(folder_)) {
         QTextStream err(stderr);
         createDemo(folder_, false, log, err);
     }
-    TSession& session = TSession::Default();
     hookId_ = demo::installServerRoutinesHook(session);
     // Exactly the demo's schema files are attached, and every one must be
     // there.
@@ -61,9 +109,21 @@ DemoSession::DemoSession(const QString& folder, QTextStream& log)
         session.removeConnectionHook(hookId_);
         throw;
     }
-    database_ = std::make_unique<TDatabase>();
-    database_->setDatabaseName(databaseName());
-    database_->setHandle(handle_);
+    adoptHandle();
+}
+
+void DemoSession::adoptHandle() {
+    try {
+        database_ = std::make_unique<TDatabase>();
+        database_->setDatabaseName(databaseName());
+        database_->setHandle(handle_);
+    } catch (...) {
+        database_.reset();
+        TSession::Default().closeConnection(handle_);
+        if (hookId_)
+            TSession::Default().removeConnectionHook(hookId_);
+        throw;
+    }
 }
 
 DemoSession::~DemoSession() {
@@ -71,8 +131,11 @@ DemoSession::~DemoSession() {
     session.setTraceCallback(nullptr);
     database_.reset();
     session.closeConnection(handle_);
-    session.removeConnectionHook(hookId_);
+    if (hookId_)
+        session.removeConnectionHook(hookId_);
 }
+
+QString DemoSession::serverName() const { return odbc_.isEmpty() ? folder_ : withoutOdbcPassword(odbc_); }
 
 void DemoSession::traceTo(QTextStream& out) {
     TSession::Default().setTraceCallback([&out](const TTraceEvent& e) {

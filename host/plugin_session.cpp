@@ -104,7 +104,8 @@ QString defaultLibraryPath() {
 }
 
 QStringList PluginSession::optionHelp() {
-    return {QStringLiteral("--db DIR"), QStringLiteral("--library PATH"), QStringLiteral("--param NAME=VALUE"),
+    return {QStringLiteral("--db DIR"), QStringLiteral("--odbc SOURCE"), QStringLiteral("--library PATH"),
+            QStringLiteral("--param NAME=VALUE"),
             QStringLiteral("--language N"), QStringLiteral("--trace-sql")};
 }
 
@@ -130,9 +131,11 @@ PluginSession::PluginSession(const Options& o, QTextStream& log, bool verbose)
     module_ = std::make_unique<Module>(path_, log_, verbose_);
     step(QStringLiteral("loaded %1").arg(path_));
 
-    database_ = std::make_unique<DemoSession>(o.db, log);
+    database_ = std::make_unique<DemoSession>(o.db, log, o.odbc);
     database_->setCompany(o.company);
-    step(QStringLiteral("opened the demo database in %1").arg(database_->folder()));
+    step(database_->odbc().isEmpty()
+             ? QStringLiteral("opened the demo database in %1").arg(database_->folder())
+             : QStringLiteral("opened the ODBC source %1").arg(database_->serverName()));
     if (o.traceSql)
         database_->traceTo(log);
 
@@ -166,7 +169,7 @@ void PluginSession::writeHandoffRows(const Options& o) {
         written_.push_back({QStringLiteral("*BDE*") + name, order});
     };
     // The host's connection parameters, then the ones asked for.
-    insert(QStringLiteral("SERVER NAME"), database_->folder());
+    insert(QStringLiteral("SERVER NAME"), database_->serverName());
     insert(QStringLiteral("USER NAME"), demo::demoUserName());
     for (const QString& p : o.params) {
         const qsizetype eq = p.indexOf(QLatin1Char('='));

@@ -17,6 +17,7 @@ class PluginSession {
 public:
     struct Options {
         QString db;            // database folder; empty: the default one
+        QString odbc;          // ODBC source instead of the folder; empty: none
         QString library;       // module path; empty: next to the program
         QStringList params;    // NAME=VALUE handoff rows, in order
         int language = 0;      // 0: no LANGUAGE row
