@@ -41,6 +41,9 @@ protected:
             "CREATE TABLE VORNA.GRAVADOS (ID INTEGER, NOME VARCHAR2(40), VALOR NUMBER(12,2), QTD NUMBER, DIA DATE,"
             " MOMENTO TIMESTAMP, FOTO BLOB);"
             "CREATE TABLE VORNA.MUITOS (N INTEGER, T VARCHAR2(20));"
+            "CREATE TABLE VORNA.DECLARADOS (A DOUBLE PRECISION, B NUMERIC (10, 2), C CHARACTER VARYING(10),"
+            " D UNSIGNED BIG INT, E TIME);"
+            "INSERT INTO VORNA.DECLARADOS VALUES (1.5, 2.25, 'c', 4, '10:11:12');"
             "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 10000)"
             " INSERT INTO VORNA.MUITOS SELECT x, 'linha ' || x FROM c;"));
 
@@ -102,42 +105,85 @@ protected:
 
 } // namespace
 
+// "Odbc" has the back end's catalogue and declared types; "Plain" is the
+// bare SQLite ODBC driver, typed from the driver's own column metadata.
 TEST_F(OdbcQuery, FieldsAreTypedAndValuedAsTheEmbeddedDriverDoes) {
-    const char* statements[] = {
-        "select * from TIPOS order by ID",
-        "select ID + 1 as E, VALOR * 2 as G, 'x' as H, NULL as K, '2026-01-01 10:00:00' as L,"
-        " (select max(VALOR) from TIPOS) as M, NOME || '!' as N, x'00ff' as B, '2026-01-01' as D from TIPOS order by ID",
-        "select e.CODIGO_EMPRESA, e.RAZAO_SOCIAL, nvl(e.RAZAO_SOCIAL, 'nada') as R from vorna_fis.empresa e order by 1",
-        "select ID as \"Id\", DIA, FIXO from TIPOS where ID = 3",
-        "select count(*) as N, sum(VALOR) as S, max(MOMENTO) as U from TIPOS",
-        "select teste.pkg_teste.dobro(ID) as D, to_char(MOMENTO, 'DD/MM/YYYY HH24:MI') as T, trunc(VALOR) as V"
-        " from TIPOS order by ID",
-        "select N, T from vorna.muitos where N in (1, 9999) order by N desc",
+    TDatabase plain(nullptr, &session);
+    plain.setDatabaseName(QStringLiteral("Plain"));
+    plain.setHandle(session.openConnection(QStringLiteral("ODBC"), test::OdbcParams(mainFile(), false)));
+    run(QStringLiteral("Plain"), QStringLiteral("ATTACH DATABASE '%1' AS VORNA").arg(mainFile()));
+    run(QStringLiteral("Plain"),
+        QStringLiteral("ATTACH DATABASE '%1' AS VORNA_FIS").arg(QDir(data.folder()).filePath(QStringLiteral("VORNA_FIS.db"))));
+    const struct {
+        const char* sql;
+        bool plainToo;  // needs no routine of the back end
+    } statements[] = {
+        {"select * from TIPOS order by ID", true},
+        {"select ID + 1 as E, VALOR * 2 as G, 'x' as H, NULL as K, '2026-01-01 10:00:00' as L,"
+         " (select max(VALOR) from TIPOS) as M, NOME || '!' as N, x'00ff' as B, '2026-01-01' as D from TIPOS order by ID",
+         true},
+        {"select e.CODIGO_EMPRESA, e.RAZAO_SOCIAL, nvl(e.RAZAO_SOCIAL, 'nada') as R from vorna_fis.empresa e order by 1",
+         false},
+        {"select ID as \"Id\", DIA, FIXO from TIPOS where ID = 3", true},
+        {"select count(*) as N, sum(VALOR) as S, max(MOMENTO) as U from TIPOS", true},
+        {"select teste.pkg_teste.dobro(ID) as D, to_char(MOMENTO, 'DD/MM/YYYY HH24:MI') as T, trunc(VALOR) as V"
+         " from TIPOS order by ID",
+         false},
+        {"select N, T from vorna.muitos where N in (1, 9999) order by N desc", true},
+        {"select * from vorna.declarados", true},
+        {"select A as X, B as Y from vorna.declarados", false},
     };
-    for (const char* sql : statements) {
-        SCOPED_TRACE(sql);
-        auto a = query(QStringLiteral("Embedded"), QString::fromUtf8(sql));
-        auto b = query(QStringLiteral("Odbc"), QString::fromUtf8(sql));
+    for (const auto& c : statements) {
+        auto a = query(QStringLiteral("Embedded"), QString::fromUtf8(c.sql));
         a->Open();
-        b->Open();
-        ASSERT_EQ(a->FieldCount(), b->FieldCount());
-        for (int f = 0; f < a->FieldCount(); ++f) {
-            EXPECT_EQ(b->Fields(f).FieldName(), a->Fields(f).FieldName());
-            EXPECT_STREQ(FieldTypeName(b->Fields(f).DataType()), FieldTypeName(a->Fields(f).DataType()))
-                << a->Fields(f).FieldName().toStdString();
-        }
-        int rows = 0;
-        for (; !a->Eof(); a->Next(), b->Next(), ++rows) {
-            ASSERT_FALSE(b->Eof()) << "row " << rows;
+        for (const char* database : {"Odbc", "Plain"}) {
+            if (!c.plainToo && QLatin1String(database) == QLatin1String("Plain"))
+                continue;
+            SCOPED_TRACE(std::string(database) + ": " + c.sql);
+            auto b = query(QString::fromLatin1(database), QString::fromUtf8(c.sql));
+            b->Open();
+            a->First();
+            ASSERT_EQ(a->FieldCount(), b->FieldCount());
             for (int f = 0; f < a->FieldCount(); ++f) {
-                const QString name = a->Fields(f).FieldName();
-                EXPECT_EQ(b->cell(b->RecNo() - 1, f), a->cell(a->RecNo() - 1, f)) << name.toStdString();
-                EXPECT_EQ(b->Fields(f).Value(), a->Fields(f).Value()) << name.toStdString();
-                EXPECT_EQ(b->Fields(f).AsString(), a->Fields(f).AsString()) << name.toStdString();
+                EXPECT_EQ(b->Fields(f).FieldName(), a->Fields(f).FieldName());
+                EXPECT_STREQ(FieldTypeName(b->Fields(f).DataType()), FieldTypeName(a->Fields(f).DataType()))
+                    << a->Fields(f).FieldName().toStdString();
             }
+            int rows = 0;
+            for (; !a->Eof(); a->Next(), b->Next(), ++rows) {
+                ASSERT_FALSE(b->Eof()) << "row " << rows;
+                for (int f = 0; f < a->FieldCount(); ++f) {
+                    const QString name = a->Fields(f).FieldName();
+                    EXPECT_EQ(b->cell(b->RecNo() - 1, f), a->cell(a->RecNo() - 1, f)) << name.toStdString();
+                    EXPECT_EQ(b->Fields(f).Value(), a->Fields(f).Value()) << name.toStdString();
+                    EXPECT_EQ(b->Fields(f).AsString(), a->Fields(f).AsString()) << name.toStdString();
+                }
+            }
+            EXPECT_TRUE(b->Eof());
+            EXPECT_EQ(b->RecordCount(), rows);
         }
-        EXPECT_TRUE(b->Eof());
-        EXPECT_EQ(b->RecordCount(), rows);
+    }
+}
+
+// A table made again with other columns is typed by its new declaration.
+TEST_F(OdbcQuery, FieldsFollowATableMadeAgain) {
+    const struct {
+        const char* create;
+        TFieldType type;
+    } cases[] = {
+        {"create table vorna.mudavel (X NUMERIC(10,2))", TFieldType::ftBCD},
+        {"create table vorna.mudavel (X VARCHAR2(10))", TFieldType::ftString},
+        {"create table vorna.mudavel (X DATE)", TFieldType::ftDate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.create);
+        run(QStringLiteral("Odbc"), QString::fromUtf8(c.create));
+        run(QStringLiteral("Odbc"), QStringLiteral("insert into vorna.mudavel values ('2026-01-02')"));
+        auto q = query(QStringLiteral("Odbc"), QStringLiteral("select X as Y from vorna.mudavel"));
+        q->Open();
+        EXPECT_EQ(q->Fields(0).DataType(), c.type);
+        q->Close();
+        run(QStringLiteral("Odbc"), QStringLiteral("drop table vorna.mudavel"));
     }
 }
 

@@ -181,8 +181,15 @@ void TOdbcConnection::detectBackEnd() {
     reloadDialectCatalogue();
 }
 
+void TOdbcConnection::forgetSchema() {
+    declaredTypes_.clear();
+    declaredByStatement_.clear();
+}
+
 void TOdbcConnection::reloadDialectCatalogue() {
     cache_->clear();
+    forgetSchema();
+    declaresTypes_ = false;
     *catalogue_ = TDialectCatalogue{};
     if (!sqlite_)
         return;
@@ -205,6 +212,8 @@ void TOdbcConnection::reloadDialectCatalogue() {
         TRowBuffer rows(cursor.columnCount());
         if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
             *catalogue_ = TDialectCatalogue::parse(rows.text(0, 0));
+        // A back end that publishes its catalogue tells declared types too.
+        declaresTypes_ = true;
     } catch (const EDatabaseError& e) {
         throw EDatabaseError(prefix + e.message());
     }
@@ -275,11 +284,56 @@ std::unique_ptr<TCursor> TOdbcConnection::execute(const QString& sql, const QVec
                                        static_cast<SQLINTEGER>(text.utf8.size()));
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+    // What changes the schema changes the declared types.
+    const std::vector<SqlToken> tokens = TokenizeSql(sql);
+    for (const SqlToken& t : tokens) {
+        if (t.kind == SqlToken::Space || t.kind == SqlToken::Comment)
+            continue;
+        if (t.kind == SqlToken::Word &&
+            (t.text.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+             t.text.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
+             t.text.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0))
+            forgetSchema();
+        break;
+    }
     OdbcCursor::DeclaredType declared;
-    if (sqlite_)
+    const QList<std::optional<QByteArray>>* types = nullptr;
+    if (sqlite_) {
         declared = [this](const QString& catalog, const QString& table, const QString& column,
                           const QByteArray& typeName) { return declaredType(catalog, table, column, typeName); };
-    return std::make_unique<OdbcCursor>(st.release(), std::move(buffers), sqlite_, p->quotedNames, declared);
+        types = declaredTypesOf(text.utf8);
+    }
+    return std::make_unique<OdbcCursor>(st.release(), std::move(buffers), sqlite_, p->quotedNames, declared, types);
+}
+
+const QList<std::optional<QByteArray>>* TOdbcConnection::declaredTypesOf(const std::string& statement) {
+    if (!declaresTypes_)
+        return nullptr;
+    const QByteArray key = QByteArray::fromStdString(statement);
+    auto it = declaredByStatement_.constFind(key);
+    if (it != declaredByStatement_.constEnd())
+        return &it.value();
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        return nullptr;
+    TOdbcStatementText text;
+    text.utf8 = (QByteArrayLiteral("SELECT ") + TDialectCatalogue::declaredTypesFunctionName() +
+                 QByteArrayLiteral("(?)")).toStdString();
+    text.markers = {0};
+    const TBoundParam value{QStringLiteral("sql"), TFieldType::ftString, QString::fromStdString(statement)};
+    auto buffers = std::make_unique<TOdbcParamBuffers>();
+    buffers->bind(st.h, text, {&value}, true);
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.utf8.data()), SQL_NTS)))
+        return nullptr;
+    try {
+        OdbcCursor cursor(st.release(), std::move(buffers), true, {}, {});
+        TRowBuffer rows(cursor.columnCount());
+        if (cursor.columnCount() != 1 || !cursor.fetch(rows) || rows.isNull(0, 0))
+            return nullptr;
+        return &declaredByStatement_.insert(key, TDialectCatalogue::parseDeclaredTypes(rows.bytes(0, 0))).value();
+    } catch (const EDatabaseError&) {
+        return nullptr;  // the driver's own metadata then
+    }
 }
 
 QByteArray TOdbcConnection::declaredType(const QString& catalog, const QString& table, const QString& column,

@@ -6,8 +6,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace vorna {
 
@@ -82,6 +85,11 @@ private:
     struct Cache;
     std::unique_ptr<Cache> cache_;
     QHash<QString, QByteArray> declaredTypes_;
+    // The back end answers vorna_declared_types(); its answers by statement.
+    bool declaresTypes_ = false;
+    QHash<QByteArray, QList<std::optional<QByteArray>>> declaredByStatement_;
+    const QList<std::optional<QByteArray>>* declaredTypesOf(const std::string& statement);
+    void forgetSchema();
 };
 
 } // namespace vorna

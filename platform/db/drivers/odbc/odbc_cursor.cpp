@@ -86,10 +86,11 @@ QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0'
 } // namespace
 
 OdbcCursor::OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params, bool sqliteBackEnd,
-                       const QSet<QString>& quotedNames, const DeclaredType& declaredType)
+                       const QSet<QString>& quotedNames, const DeclaredType& declaredType,
+                       const DeclaredTypes* declared)
     : stmt_(stmt), params_(std::move(params)), sqlite_(sqliteBackEnd) {
     try {
-        describe(quotedNames, declaredType);
+        describe(quotedNames, declaredType, declared);
     } catch (...) {
         // No destructor runs for a cursor that failed to be made.
         SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
@@ -102,7 +103,8 @@ OdbcCursor::~OdbcCursor() {
     SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }
 
-void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& declaredType) {
+void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& declaredType,
+                          const DeclaredTypes* declared) {
     SQLSMALLINT count = 0;
     if (!SQL_SUCCEEDED(SQLNumResultCols(stmt_, &count)))
         ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
@@ -132,20 +134,23 @@ void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& 
         TFieldType type = TFieldType::ftString;
         OdbcFetch how = OdbcFetch::Text;
         if (sqlite_) {
-            const QByteArray typeName = attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME).toUtf8();
-            const QString table = attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_TABLE_NAME);
-            if (!table.isEmpty()) {
-                // A table's column: typed by its declaration. The driver
-                // names the type without its precision and scale, which a
-                // DECIMAL's scale needs.
-                QByteArray declared = typeName;
+            const auto col = static_cast<SQLUSMALLINT>(c);
+            const QByteArray typeName = attributeText(stmt_, col, SQL_DESC_TYPE_NAME).toUtf8();
+            std::optional<QByteArray> decl;
+            if (declared && declared->size() == count) {
+                decl = declared->at(c - 1);
+            } else if (const QString table = attributeText(stmt_, col, SQL_DESC_TABLE_NAME); !table.isEmpty()) {
+                // Without the back end's word, a table's column is typed by
+                // the driver's type name, which leaves out precision and
+                // scale: a DECIMAL's scale is looked up.
+                decl = typeName;
                 const QByteArray upper = typeName.toUpper();
                 if (declaredType && (upper.startsWith("NUMERIC") || upper.startsWith("DECIMAL")))
-                    declared = declaredType(attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_CATALOG_NAME),
-                                            table,
-                                            attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_BASE_COLUMN_NAME),
-                                            typeName);
-                type = FieldTypeFromDeclared(declared.constData());
+                    decl = declaredType(attributeText(stmt_, col, SQL_DESC_CATALOG_NAME), table,
+                                        attributeText(stmt_, col, SQL_DESC_BASE_COLUMN_NAME), typeName);
+            }
+            if (decl) {
+                type = FieldTypeFromDeclared(decl->constData());
                 how = fetchFor(type, true);
             } else {
                 // Computed: the driver names the first value's kind.
@@ -162,6 +167,13 @@ void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& 
             }
         } else {
             type = typeFromSqlType(sqlType, scale);
+            // The server's DATE holds a time of day too and is reported as a
+            // timestamp; the application reads it as a date, as on the
+            // embedded engine.
+            if (type == TFieldType::ftDateTime &&
+                attributeText(stmt_, static_cast<SQLUSMALLINT>(c), SQL_DESC_TYPE_NAME).compare(
+                    QLatin1String("DATE"), Qt::CaseInsensitive) == 0)
+                type = TFieldType::ftDate;
             how = fetchFor(type, false);
         }
         columns_.push_back(TColumnInfo{name, type});

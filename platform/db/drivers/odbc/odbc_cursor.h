@@ -4,7 +4,10 @@
 #include "platform/db/drivers/odbc/odbc_support.h"
 #include "platform/db/row_buffer.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QSet>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -31,9 +34,14 @@ public:
     using DeclaredType = std::function<QByteArray(const QString& catalog, const QString& table,
                                                   const QString& column, const QByteArray& typeName)>;
 
+    // Each result column's declared type as the SQLite back end itself
+    // reports it (none for a computed column), when it can tell.
+    using DeclaredTypes = QList<std::optional<QByteArray>>;
+
     // Takes ownership of `stmt`, executed, and of the buffers bound to it.
     OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params, bool sqliteBackEnd,
-               const QSet<QString>& quotedNames, const DeclaredType& declaredType);
+               const QSet<QString>& quotedNames, const DeclaredType& declaredType,
+               const DeclaredTypes* declared = nullptr);
     ~OdbcCursor() override;
 
     int columnCount() const override { return static_cast<int>(columns_.size()); }
@@ -42,7 +50,8 @@ public:
     qint64 rowsAffected() const override { return changes_; }
 
 private:
-    void describe(const QSet<QString>& quotedNames, const DeclaredType& declaredType);
+    void describe(const QSet<QString>& quotedNames, const DeclaredType& declaredType,
+                  const DeclaredTypes* declared);
     bool step();
     // Reads column `col` (0-based) of the current row into bytes_;
     // false for null.

@@ -51,6 +51,19 @@ TDialectCatalogue TDialectCatalogue::parse(const QString& text) {
     return out;
 }
 
+QList<std::optional<QByteArray>> TDialectCatalogue::parseDeclaredTypes(const QByteArray& text) {
+    QList<std::optional<QByteArray>> out;
+    if (text.isEmpty())
+        return out;
+    for (const QByteArray& field : text.split('\t')) {
+        if (field.startsWith('='))
+            out << field.mid(1);
+        else
+            out << std::nullopt;
+    }
+    return out;
+}
+
 RoutineLookup TDialectCatalogue::routineLookup() const {
     return [this](const QString& upperName) -> std::optional<RoutineRef> {
         auto it = routines.constFind(upperName.toUpper());

@@ -3,8 +3,11 @@
 #include "platform/core/platform_export.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
+#include <optional>
 
 namespace vorna {
 
@@ -28,6 +31,14 @@ struct VORNA_PLATFORM_API TDialectCatalogue {
     QString format() const;
     // Lines it cannot read are skipped: a newer publisher may add kinds.
     static TDialectCatalogue parse(const QString& text);
+
+    // vorna_declared_types(sql): the declared type of each result column of
+    // a statement, as the engine reports it when preparing it (never run),
+    // so a client that only sees the driver's metadata types fields as the
+    // embedded driver does. One field per column, TAB separated: "=TYPE",
+    // or "-" for a computed column without one.
+    static const char* declaredTypesFunctionName() { return "vorna_declared_types"; }
+    static QList<std::optional<QByteArray>> parseDeclaredTypes(const QByteArray& text);
 
     RoutineLookup routineLookup() const;
     SessionTableLookup sessionTableLookup() const;

@@ -161,6 +161,29 @@ void callScalar(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 void deleteBinding(void* p) { delete static_cast<ScalarBinding*>(p); }
 
+// vorna_declared_types(sql): prepares the statement on this connection,
+// never runs it, and tells each result column's declared type.
+void declaredTypes(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3* db = sqlite3_context_db_handle(ctx);
+    const auto* sql = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    sqlite3_stmt* st = nullptr;
+    if (!sql || sqlite3_prepare_v2(db, sql, sqlite3_value_bytes(argv[0]), &st, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(ctx, sql ? sqlite3_errmsg(db) : "no statement", -1);
+        sqlite3_finalize(st);
+        return;
+    }
+    QByteArray out;
+    const int n = st ? sqlite3_column_count(st) : 0;
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            out += '\t';
+        const char* decl = sqlite3_column_decltype(st, i);
+        out += decl ? QByteArray("=") + decl : QByteArray("-");
+    }
+    sqlite3_finalize(st);
+    sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
 const QRegularExpression& schemaName() {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re;
@@ -333,11 +356,15 @@ void TSqliteConnection::installBuiltins() {
     execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL(DUMMY VARCHAR2(1));"
                               "INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
     InstallOracleBuiltins(*this);
+    int rc = sqlite3_create_function_v2(db_, TDialectCatalogue::declaredTypesFunctionName(), 1, SQLITE_UTF8,
+                                        nullptr, declaredTypes, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqliteError(db_, rc);
     // The function holds a share of the source, so whichever of the two
     // ends first, the other never reads freed memory.
     catalogueSource_ = std::make_shared<CatalogueSource>(CatalogueSource{this});
     auto* share = new std::shared_ptr<CatalogueSource>(catalogueSource_);
-    const int rc = sqlite3_create_function_v2(
+    rc = sqlite3_create_function_v2(
         db_, TDialectCatalogue::functionName(), 0, SQLITE_UTF8, share,
         [](sqlite3_context* ctx, int, sqlite3_value**) {
             const auto* source = static_cast<std::shared_ptr<CatalogueSource>*>(sqlite3_user_data(ctx));
