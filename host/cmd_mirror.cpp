@@ -7,6 +7,7 @@
 #include "host/plugin_options.h"
 #include "host/unattended.h"
 #include "platform/app/dialogs.h"
+#include "platform/app/print_queues.h"
 #include "platform/core/exception.h"
 
 #include <QApplication>
@@ -84,7 +85,11 @@ int runMirror(const QStringList& args)
         "printer chosen in the print dialog (needs a display). With --pdf, --text or\n"
         "--escp nobody is asked: the host accepts the print dialog itself and writes\n"
         "the file, whole or not at all (a failed write leaves the previous file and\n"
-        "ends with status 1). A printer device or FIFO is written to, never replaced."));
+        "ends with status 1). A printer device or FIFO is written to, never replaced.\n"
+        "With --printer the print dialog picks that queue of the system's spooler\n"
+        "(CUPS) by itself: a raw queue gets the ESC/P stream --escp writes, any other\n"
+        "the pages drawn; a queue that is missing or refuses the job ends with status 1\n"
+        "and nothing left in it."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("layout"), QStringLiteral("quemora, vessopalta, tenio, darnwick or solmera"));
     p.addOption({QStringLiteral("invoices"), QStringLiteral("Invoice numbers (NOTA_SAIDA), comma separated."),
@@ -101,6 +106,8 @@ int runMirror(const QStringList& args)
     p.addOption({QStringLiteral("text"), QStringLiteral("Write a plain-text dump of the pages."), QStringLiteral("FILE")});
     p.addOption({QStringLiteral("escp"), QStringLiteral("Write the ESC/P byte stream of a dot-matrix printer."),
                  QStringLiteral("FILE")});
+    p.addOption({QStringLiteral("printer"), QStringLiteral("Print to this queue of the system's spooler without asking."),
+                 QStringLiteral("QUEUE")});
     addPluginOptions(p);
     if (const std::optional<int> done = parseCommandLine(p, QStringLiteral("mirror"), args, out, err))
         return *done;
@@ -119,10 +126,10 @@ int runMirror(const QStringList& args)
         return 2;
     }
     int outputs = 0;
-    for (const char* o : {"preview", "preview-png", "pdf", "text", "escp"})
+    for (const char* o : {"preview", "preview-png", "pdf", "text", "escp", "printer"})
         outputs += p.isSet(QLatin1String(o)) ? 1 : 0;
     if (outputs > 1) {
-        err << "vorna-host mirror: choose one of --preview, --preview-png, --pdf, --text, --escp\n";
+        err << "vorna-host mirror: choose one of --preview, --preview-png, --pdf, --text, --escp, --printer\n";
         return 2;
     }
     std::optional<double> company;
@@ -154,6 +161,12 @@ int runMirror(const QStringList& args)
             return 2;
         }
     }
+    const QString queue = p.value(QStringLiteral("printer"));
+    if (p.isSet(QStringLiteral("printer")) && queue.trimmed().isEmpty()) {
+        // An empty name would be the default queue, which nobody chose.
+        err << "vorna-host mirror: --printer needs a print queue name\n";
+        return 2;
+    }
     const bool preview = p.isSet(QStringLiteral("preview")) || p.isSet(QStringLiteral("preview-png"));
     if (p.isSet(QStringLiteral("preview")) && !HasDisplay()) {
         err << "vorna-host mirror: --preview needs a display; use --preview-png FILE on this machine\n";
@@ -161,8 +174,8 @@ int runMirror(const QStringList& args)
     }
     if (outputs == 0 && !HasDisplay()) {
         // Nobody could answer the print dialog.
-        err << "vorna-host mirror: printing needs a display for the print dialog; on this machine write the "
-               "pages with --pdf, --text or --escp FILE\n";
+        err << "vorna-host mirror: printing needs a display for the print dialog; on this machine print with "
+               "--printer QUEUE or write the pages with --pdf, --text or --escp FILE\n";
         return 2;
     }
     // The library uses the host's application object when there is one; the
@@ -170,6 +183,10 @@ int runMirror(const QStringList& args)
     const auto app = WidgetApplication();
 
     return guarded(err, [&] {
+        // Refused before anything is printed: a missing queue, one that
+        // takes no jobs, a spooler out of reach.
+        if (!queue.isEmpty())
+            ReadyPrintQueue(queue);
         PluginSession session(o, out, false);
         QList<int> unknown;
         if (!company) {
@@ -213,7 +230,11 @@ int runMirror(const QStringList& args)
         }
         UnattendedDialogs unattended(err);
         std::optional<ScopedDialogs> scoped;
-        if (!file.isEmpty())
+        if (!queue.isEmpty()) {
+            unattended.choosePrinter(queue);
+            printer.setOutput({TTextOutput::Kind::Printer, {}, queue});
+        }
+        if (!file.isEmpty() || !queue.isEmpty())
             scoped.emplace(unattended);
         std::optional<ModalWindowSnapshot> snapshot;
         if (p.isSet(QStringLiteral("preview-png")))
@@ -222,10 +243,14 @@ int runMirror(const QStringList& args)
         using MirrorFn = void(TF_Espelho_Nota_Saida**);
         session.function<MirrorFn>(layout->exportName)(form.reference());
 
+        if (!unattended.printError().isEmpty())
+            throw Exception(unattended.printError());
         const int pages = printer.jobOpen() ? 0 : printer.pageCount();
         out << "vorna-host: " << layout->name << ": " << keys.size() << " invoice(s), " << pages << " page(s)";
         if (!file.isEmpty())
             out << " written to " << file;
+        if (!queue.isEmpty())
+            out << " sent to the print queue " << queue;
         out << "\n";
         if (snapshot && !snapshot->error().isEmpty())
             throw Exception(QStringLiteral("Cannot write %1: %2").arg(p.value(QStringLiteral("preview-png")),

@@ -9,6 +9,7 @@
 #include "host/plugin_options.h"
 #include "host/unattended.h"
 #include "platform/app/dialogs.h"
+#include "platform/app/print_queues.h"
 #include "platform/core/exception.h"
 
 #include <QAbstractButton>
@@ -32,19 +33,24 @@ namespace {
 enum class Output { Window, Preview, PreviewPng, Print, Pdf, Xlsx };
 
 // The host's answers: the print dialog prints to the chosen PDF file (or to
-// the default printer), the export's questions get "no", messages go to the
-// error stream.
+// the chosen print queue, or the one it opened on), the export's questions
+// get "no", messages go to the error stream.
 class ReportDialogs final : public IDialogs {
 public:
-    ReportDialogs(QTextStream& err, QString pdf) : unattended_(err, Button::No), pdf_(std::move(pdf)) {}
+    ReportDialogs(QTextStream& err, QString pdf, const QString& queue)
+        : unattended_(err, Button::No), pdf_(std::move(pdf)) {
+        unattended_.choosePrinter(queue);
+    }
     Button showMessage(const MessageRequest& request) override { return unattended_.showMessage(request); }
-    bool print(QPrinter& printer, const PrintRequest&) override {
+    bool print(QPrinter& printer, const PrintRequest& request) override {
         if (!pdf_.isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(pdf_);
+            return true;
         }
-        return true;
+        return unattended_.print(printer, request);
     }
+    const QString& printError() const { return unattended_.printError(); }
     QString saveFileName(const SaveFileRequest&) override { return QString(); }
     void setClipboardText(const QString&) override {}
     bool openInSpreadsheet(const QString&) override { return false; }
@@ -128,7 +134,8 @@ int runPriceReport(const QStringList& args) {
         "the user (needs a display). With one, the host fills the window as a user\n"
         "would and then previews, prints or exports the report.\n\n"
         "Example:\n"
-        "  vorna-host price-report --company 1 --warehouse 0 --tables 1,2 --pdf tabelas.pdf"));
+        "  vorna-host price-report --company 1 --warehouse 0 --tables 1,2 --pdf tabelas.pdf\n"
+        "  vorna-host price-report --company 1 --warehouse 0 --tables 1,2 --printer escritorio"));
     p.addHelpOption();
     p.addOption({QStringLiteral("modeless"), QStringLiteral("Show the window not modally (no clock check).")});
     p.addOption({QStringLiteral("company"), QStringLiteral("Company to choose in the window's list."), QStringLiteral("N")});
@@ -140,6 +147,10 @@ int runPriceReport(const QStringList& args) {
     p.addOption({QStringLiteral("preview-png"), QStringLiteral("Save a picture of the report's preview to FILE."),
                  QStringLiteral("FILE")});
     p.addOption({QStringLiteral("print"), QStringLiteral("Print the report on the default printer.")});
+    p.addOption({QStringLiteral("printer"),
+                 QStringLiteral("Print the report on this queue of the system's spooler (CUPS) without asking; a "
+                                "queue that is missing or refuses the job ends with status 1."),
+                 QStringLiteral("QUEUE")});
     p.addOption({QStringLiteral("pdf"), QStringLiteral("Print the report into a PDF file."), QStringLiteral("FILE")});
     p.addOption({QStringLiteral("xlsx"), QStringLiteral("Export the report's rows to a workbook."), QStringLiteral("FILE")});
     addPluginOptions(p);
@@ -152,8 +163,8 @@ int runPriceReport(const QStringList& args) {
     Output output = Output::Window;
     int outputs = 0;
     const std::pair<const char*, Output> choices[] = {{"preview", Output::Preview}, {"preview-png", Output::PreviewPng},
-                                                      {"print", Output::Print},     {"pdf", Output::Pdf},
-                                                      {"xlsx", Output::Xlsx}};
+                                                      {"print", Output::Print},     {"printer", Output::Print},
+                                                      {"pdf", Output::Pdf},         {"xlsx", Output::Xlsx}};
     for (const auto& [option, kind] : choices) {
         if (p.isSet(QLatin1String(option))) {
             output = kind;
@@ -161,7 +172,12 @@ int runPriceReport(const QStringList& args) {
         }
     }
     if (outputs > 1) {
-        err << "vorna-host price-report: choose one of --preview, --preview-png, --print, --pdf, --xlsx\n";
+        err << "vorna-host price-report: choose one of --preview, --preview-png, --print, --printer, --pdf, --xlsx\n";
+        return 2;
+    }
+    const QString queue = p.value(QStringLiteral("printer"));
+    if (p.isSet(QStringLiteral("printer")) && queue.trimmed().isEmpty()) {
+        err << "vorna-host price-report: --printer needs a print queue name\n";
         return 2;
     }
     QString file;
@@ -204,9 +220,11 @@ int runPriceReport(const QStringList& args) {
 
     const auto app = WidgetApplication();
     return guarded(err, [&] {
+        if (!queue.isEmpty())
+            ReadyPrintQueue(queue);  // refused before the report is made
         PluginSession session(o, out, false);
         session.database().setCompany(o.company);
-        ReportDialogs dialogs(err, output == Output::Pdf ? file : QString());
+        ReportDialogs dialogs(err, output == Output::Pdf ? file : QString(), queue);
         std::optional<ScopedDialogs> scope;
         if (output != Output::Window && output != Output::Preview)
             scope.emplace(dialogs);
@@ -289,6 +307,8 @@ int runPriceReport(const QStringList& args) {
             return 0;
         if (failed)
             return 1;
+        if (!dialogs.printError().isEmpty())
+            throw Exception(dialogs.printError());
         if (!filled || !driver.allDone())
             throw Exception(QStringLiteral("the report window did not come up as expected"));
         for (const MessageRequest& m : dialogs.messages())
@@ -297,6 +317,8 @@ int runPriceReport(const QStringList& args) {
                 return 1;  // the window said what was wrong
         if (!file.isEmpty())
             out << "vorna-host: written to " << file << "\n";
+        if (!queue.isEmpty())
+            out << "vorna-host: sent to the print queue " << queue << "\n";
         return 0;
     });
 }

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QPrinter>
 #include <QWidget>
 
 namespace vorna::host {
@@ -19,6 +20,19 @@ Button UnattendedDialogs::showMessage(const MessageRequest& request) {
     if (answer_ && (OfferedButtons(request) & *answer_))
         return *answer_;
     return EscapeAnswer(OfferedButtons(request));
+}
+
+bool UnattendedDialogs::print(QPrinter& printer, const PrintRequest&) {
+    if (printer_.isEmpty())
+        return true;
+    printer.setPrinterName(printer_);
+    // Qt keeps the printer it had when it cannot use the one named; printing
+    // there instead would put the pages on somebody else's printer.
+    if (printer.outputFormat() != QPrinter::NativeFormat || printer.printerName() != printer_) {
+        printError_ = QStringLiteral("The print queue \"%1\" cannot be chosen").arg(printer_);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<QApplication> WidgetApplication() {

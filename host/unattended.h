@@ -15,16 +15,22 @@ class QApplication;
 namespace vorna::host {
 
 // The host's answers when nobody is there to answer: the print dialog is
-// accepted as it stands, a message is written to the error stream and
-// answered with the button set for questions (when offered) or as if the
-// box had been closed; no file is chosen, nothing is opened.
+// accepted as it stands (or with the print queue given to choosePrinter), a
+// message is written to the error stream and answered with the button set
+// for questions (when offered) or as if the box had been closed; no file is
+// chosen, nothing is opened.
 class UnattendedDialogs final : public IDialogs {
 public:
     explicit UnattendedDialogs(QTextStream& err, std::optional<Button> answer = std::nullopt)
         : err_(err), answer_(answer) {}
 
+    // The print dialog picks this queue. A queue the dialog cannot pick
+    // cancels the print, and printError() says why.
+    void choosePrinter(QString queue) { printer_ = std::move(queue); }
+    const QString& printError() const { return printError_; }
+
     Button showMessage(const MessageRequest& request) override;
-    bool print(QPrinter&, const PrintRequest&) override { return true; }
+    bool print(QPrinter& printer, const PrintRequest&) override;
     QString saveFileName(const SaveFileRequest&) override { return QString(); }
     void setClipboardText(const QString&) override {}
     bool openInSpreadsheet(const QString&) override { return false; }
@@ -36,6 +42,8 @@ private:
     QTextStream& err_;
     std::optional<Button> answer_;
     QList<MessageRequest> messages_;
+    QString printer_;
+    QString printError_;
 };
 
 // The widget application a command that shows or prints anything needs;

@@ -1,5 +1,7 @@
 #include "platform/app/print_dialog.h"
 
+#include "platform/app/print_queues.h"
+
 namespace vorna {
 
 TPrintDialog::TPrintDialog(QObject* owner) : QObject(owner) {}
@@ -13,6 +15,6 @@ QPrinter& TPrintDialog::Printer()
     return *printer_;
 }
 
-bool TPrintDialog::Execute() { return Dialogs().print(Printer(), request_); }
+bool TPrintDialog::Execute() { return ChoosePrinter(Printer(), request_); }
 
 } // namespace vorna

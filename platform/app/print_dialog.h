@@ -10,7 +10,8 @@
 namespace vorna {
 
 // The print dialog component: Execute asks through Dialogs() (so a test or a
-// host without a user can answer it) and keeps the choice in its printer.
+// host without a user can answer it) and keeps the choice in its printer. The
+// dialog opens on the print queue chosen last (ChoosePrinter).
 class VORNA_PLATFORM_API TPrintDialog : public QObject {
 public:
     explicit TPrintDialog(QObject* owner = nullptr);

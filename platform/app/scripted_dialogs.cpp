@@ -104,10 +104,18 @@ bool ScriptedDialogs::print(QPrinter& printer, const PrintRequest& request)
 {
     Call call = newCall(Type::Print, QString(), request.caption);
     call.printRequest = request;
+    call.printerName = printer.printerName();
     const Answer* answer = arrive(std::move(call), request.caption);
     if (!answer || !answer->print.accepted)
         return false;
     const PrintAnswer& chosen = answer->print;
+    if (!chosen.printerName.isEmpty()) {
+        printer.setPrinterName(chosen.printerName);
+        if (printer.printerName() != chosen.printerName) {
+            onUnexpected_(QStringLiteral("the print dialog has no printer \"%1\"").arg(chosen.printerName));
+            return false;
+        }
+    }
     if (chosen.fromPage > 0 && chosen.toPage > 0) {
         printer.setPrintRange(QPrinter::PageRange);
         printer.setFromTo(chosen.fromPage, chosen.toPage);

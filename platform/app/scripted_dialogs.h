@@ -23,16 +23,21 @@ public:
         Buttons buttons;
         SaveFileRequest saveFile;  // Type::SaveFile only
         PrintRequest printRequest; // Type::Print only
+        QString printerName;       // Type::Print only: the queue the dialog opened on
     };
 
     // What the print dialog "chose". Pages are only set when both are given;
-    // an output file turns the printer into a PDF writer for that file.
+    // an output file turns the printer into a PDF writer for that file; a
+    // printer name picks that print queue (empty: the one the dialog opened
+    // on). A queue the system does not have is a test failure, as a user
+    // could not have picked it.
     struct PrintAnswer {
         bool accepted = true;
         int fromPage = 0;
         int toPage = 0;
         int copies = 1;
         QString outputFile;
+        QString printerName{};
     };
 
     ScriptedDialogs();

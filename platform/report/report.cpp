@@ -1,6 +1,7 @@
 #include "platform/report/report.h"
 
 #include "platform/app/dialogs.h"
+#include "platform/app/print_queues.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/report/db_pipeline.h"
@@ -220,7 +221,14 @@ QPageLayout TppReport::pageLayout() const
 
 void TppReport::configure(QPagedPaintDevice& device) const
 {
-    device.setPageLayout(pageLayout());
+    const QPageLayout wanted = pageLayout();
+    if (device.setPageLayout(wanted))
+        return;
+    // A printer refuses margins narrower than the edge it cannot print on.
+    // The bands are placed from the paper's corner anyway; what must hold is
+    // the paper and its orientation.
+    device.setPageSize(wanted.pageSize());
+    device.setPageOrientation(wanted.orientation());
 }
 
 void TppReport::render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target)
@@ -282,7 +290,8 @@ bool TppReport::PrintToPrinter(bool showDialog)
         request.allowPageRange = true;
         request.minPage = 1;
         request.maxPage = PageCount();
-        if (!Dialogs().print(printer, request))
+        const bool ownPrinter = !PrinterSetup.PrinterName.isEmpty() && PrinterSetup.PrinterName != QLatin1String("Default");
+        if (!ChoosePrinter(printer, request, !ownPrinter))
             return false;
     }
     int first = 1;
@@ -298,8 +307,11 @@ bool TppReport::PrintToPrinter(bool showDialog)
         printToFile(printer.outputFileName(), printer.pageLayout(), printer.docName(), first, last);
         return true;
     }
-    const QString target = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    render(printer, first, last, target.isEmpty() ? QStringLiteral("the printer") : target);
+    if (!printer.outputFileName().isEmpty()) {
+        render(printer, first, last, printer.outputFileName());
+        return true;
+    }
+    PrintOnQueue(printer, [&](QPrinter& p) { render(p, first, last, QStringLiteral("the print queue \"%1\"").arg(p.printerName())); });
     return true;
 }
 

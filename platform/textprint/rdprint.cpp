@@ -1,5 +1,6 @@
 #include "platform/textprint/rdprint.h"
 
+#include "platform/app/print_queues.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 #include "platform/textprint/escp_encoder.h"
@@ -28,6 +29,23 @@ void writeFile(const QString& path, const QByteArray& bytes)
     TAtomicFile file(path);
     file.Open().write(bytes);
     file.Commit();
+}
+
+// A raw queue passes what it gets to the printer unchanged: the dot-matrix
+// printer behind it gets the ESC/P stream, as a file written with EscP would
+// hold it. A queue with a driver gets the pages drawn.
+void printOnQueue(const TTextDocument& doc, const QString& queueName)
+{
+    if (doc.isBlank())
+        return;  // no form is fed for nothing
+    const PrintQueue queue = FindPrintQueue(queueName);
+    if (!queue.raw) {
+        printOnPrinter(doc, queue.name);
+        return;
+    }
+    PrintJobOptions options;
+    options.format = QStringLiteral("application/vnd.cups-raw");
+    SubmitPrintJob(queue, encodeEscP(doc), options);
 }
 
 } // namespace
@@ -118,7 +136,7 @@ void TRDprint::deliver(const TTextDocument& doc) const
 {
     switch (output_.kind) {
     case TTextOutput::Kind::Printer:
-        printOnPrinter(doc, output_.printerName);
+        printOnQueue(doc, output_.printerName);
         return;
     case TTextOutput::Kind::Pdf:
         writePdf(doc, output_.path);

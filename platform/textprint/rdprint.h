@@ -25,16 +25,16 @@ struct TOpcoesPreview {
 // command is used).
 struct TTextOutput {
     enum class Kind {
-        Printer, // graphics printer through the system's print queue
+        Printer, // a print queue of the system's spooler: a raw queue gets
+                 // the ESC/P stream, any other the pages drawn
         Pdf,     // PDF file
-        EscP,    // raw ESC/P byte stream in a file (or a printer device);
-                 // a raw queue takes it with `lp -o raw FILE`
+        EscP,    // raw ESC/P byte stream in a file (or a printer device)
         Text,    // plain-text dump of the pages
     };
     Kind kind = Kind::Printer;
     QString path;        // file of Pdf, EscP and Text: replaced whole once every
                          // write succeeded; a device or FIFO is written to as it is
-    QString printerName; // Printer; empty = the system's default printer
+    QString printerName; // Printer: the queue; empty = the system's default queue
 };
 
 // A text placed outside the grid, as the error event receives it.

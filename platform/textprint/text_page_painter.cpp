@@ -1,5 +1,6 @@
 #include "platform/textprint/text_page_painter.h"
 
+#include "platform/app/print_queues.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 
@@ -123,16 +124,15 @@ void printOnPrinter(const TTextDocument& doc, const QString& printerName)
 {
     if (doc.isBlank())
         return;
+    const PrintQueue queue = FindPrintQueue(printerName);
     QPrinter printer(QPrinter::HighResolution);
-    if (!printerName.isEmpty())
-        printer.setPrinterName(printerName);
-    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.isValid())
-        throw Exception(printerName.isEmpty()
-                            ? QStringLiteral("Nenhuma impressora disponível")
-                            : QStringLiteral("Impressora \"%1\" não disponível").arg(printerName));
+    printer.setPrinterName(queue.name);
+    // Qt keeps its previous printer when it cannot use the one named.
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.isValid() || printer.printerName() != queue.name)
+        throw Exception(QStringLiteral("Impressora \"%1\" não disponível").arg(queue.name));
     printer.setFullPage(true);
     printer.setDocName(QStringLiteral("vorna"));
-    TTextPagePainter(doc).paintDocument(printer);
+    PrintOnQueue(printer, [&doc](QPrinter& p) { TTextPagePainter(doc).paintDocument(p); });
 }
 
 } // namespace vorna

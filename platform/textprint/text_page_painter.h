@@ -45,9 +45,11 @@ private:
 // or FIFO is written to directly.
 VORNA_PLATFORM_API void writePdf(const TTextDocument& doc, const QString& path);
 
-// Prints every page on the named printer (the system's default when the name
-// is empty). Throws vorna::Exception when no such printer can be used. A job
-// without any text is not sent, so no form is wasted.
+// Prints every page as a graphics job on the named print queue (the system's
+// default when the name is empty). Throws vorna::Exception when no such queue
+// can be used or the queue does not take the job; a job that was not sent
+// whole is cancelled. A job without any text is not sent, so no form is
+// wasted.
 VORNA_PLATFORM_API void printOnPrinter(const TTextDocument& doc, const QString& printerName);
 
 } // namespace vorna

@@ -1,0 +1,224 @@
+// vorna-host printing to print queues of a real spooler: cupsd started by the
+// test on a private configuration, its queues' printers loopback ports the
+// test listens on. A raw queue must pass on the very ESC/P stream --escp
+// writes; a queue with a driver gets a graphics job; a queue that is missing,
+// refuses jobs or holds them, and a spooler out of reach, end the run with
+// status 1, a message naming what went wrong, and nothing left in a queue.
+
+#include "tests/print_queues/cups_fixture.h"
+#include "tests/support/demo_fixture.h"
+#include "tests/support/host_process.h"
+#include "tests/support/run_tool.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using vorna::test::CupsSpooler;
+using vorna::test::HostResult;
+using vorna::test::PrinterPort;
+
+constexpr int kJobWaitMs = 90000;
+
+class PrintQueueHostTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        spooler = new CupsSpooler;
+        rawPort = new PrinterPort;
+        pdfPort = new PrinterPort;
+        if (!spooler->started()) {
+            setupProblem = QStringLiteral("the tests' own print spooler could not start: ") + spooler->whyNot();
+            return;
+        }
+        if (!rawPort->listening() || !pdfPort->listening()) {
+            setupProblem = QStringLiteral("no loopback port to listen on for the printers");
+            return;
+        }
+        const QString raw = spooler->addRawQueue(QStringLiteral("RAWQ"), rawPort->port());
+        const QString pdf = spooler->addPdfQueue(QStringLiteral("GFXQ"), pdfPort->port());
+        if (!raw.isEmpty() || !pdf.isEmpty())
+            setupProblem = QStringLiteral("the spooler took no queue: ") + raw + pdf;
+    }
+    static void TearDownTestSuite() {
+        delete spooler;  // stops cupsd before the printers go
+        delete rawPort;
+        delete pdfPort;
+        spooler = nullptr;
+        rawPort = pdfPort = nullptr;
+    }
+    void SetUp() override {
+        if (!setupProblem.isEmpty())
+            GTEST_SKIP() << setupProblem.toStdString();
+    }
+
+    HostResult host(QStringList args, const QString& server = QString()) {
+        args << QStringLiteral("--db") << demo.folder();
+        QProcessEnvironment env = vorna::test::hostEnvironment(out);
+        env.insert(QStringLiteral("CUPS_SERVER"), server.isEmpty() ? spooler->server() : server);
+        return vorna::test::runHost(args, env);
+    }
+    QString file(const QString& name) const { return out.filePath(name); }
+    static QByteArray read(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The text of a PDF a printer received, as pdftotext reads it.
+    QString pdfText(const QByteArray& job, const QString& name) {
+        const QString path = file(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(job) == job.size());
+        f.close();
+        return vorna::test::RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    }
+    // The printer's job, or a failure with the spooler's log.
+    QByteArray jobAt(PrinterPort& port) {
+        const std::optional<QByteArray> job = port.nextJob(kJobWaitMs);
+        if (!job) {
+            ADD_FAILURE() << "no job reached the printer within " << kJobWaitMs / 1000 << " s; spooler log:\n"
+                          << spooler->errorLog().toStdString();
+            return {};
+        }
+        return *job;
+    }
+
+    static inline CupsSpooler* spooler = nullptr;
+    static inline PrinterPort* rawPort = nullptr;
+    static inline PrinterPort* pdfPort = nullptr;
+    static inline QString setupProblem;
+
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+};
+
+// The dot-matrix printer on a raw queue gets what --escp writes, byte for
+// byte: the same set-up, the same pages, nothing added by the spooler.
+TEST_F(PrintQueueHostTest, MirrorReachesARawQueueByteForByte) {
+    const struct {
+        const char* layout;
+        const char* invoices;
+    } cases[] = {{"quemora", "1001,1002"}, {"darnwick", "1003"}, {"solmera", "1004"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const QString escp = file(QStringLiteral("%1.prn").arg(QLatin1String(c.layout)));
+        const HostResult written = host({"mirror", c.layout, "--invoices", c.invoices, "--escp", escp});
+        ASSERT_EQ(written.code, 0) << written.errText().toStdString();
+        const QByteArray expected = read(escp);
+        ASSERT_TRUE(expected.startsWith("\x1b@"));
+
+        const HostResult printed = host({"mirror", c.layout, "--invoices", c.invoices, "--printer", "RAWQ"});
+        ASSERT_EQ(printed.code, 0) << printed.errText().toStdString();
+        EXPECT_TRUE(printed.outText().contains(QStringLiteral("sent to the print queue RAWQ")))
+            << printed.outText().toStdString();
+        const QByteArray received = jobAt(*rawPort);
+        EXPECT_EQ(received.size(), expected.size());
+        EXPECT_TRUE(received == expected) << "the printer got other bytes than --escp writes";
+    }
+}
+
+// A queue with a driver gets the pages drawn, as a document of the pages:
+// the report with its title, the mirror with its invoice.
+TEST_F(PrintQueueHostTest, GraphicsQueueGetsTheDocument) {
+    const struct {
+        const char* name;
+        QStringList args;
+        QString text;  // a line the document must read
+    } cases[] = {
+        {"price report",
+         {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--printer", "GFXQ"},
+         QStringLiteral("Relatório Múltiplas Tabelas Preço")},
+        {"invoice mirror", {"mirror", "quemora", "--invoices", "1001", "--printer", "GFXQ"}, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString expected = c.text;
+        if (expected.isEmpty()) {
+            // The mirror's own words, as its text dump has them.
+            const HostResult dump = host({"mirror", "quemora", "--invoices", "1001", "--text", file("mirror.txt")});
+            ASSERT_EQ(dump.code, 0) << dump.errText().toStdString();
+            const QStringList words = QString::fromUtf8(read(file("mirror.txt")))
+                                          .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            for (const QString& w : words)
+                if (w.size() >= 8 && w.contains(QRegularExpression(QStringLiteral("^[A-Za-z]+$")))) {
+                    expected = w;
+                    break;
+                }
+            ASSERT_FALSE(expected.isEmpty()) << "the mirror's dump has no word to look for";
+        }
+        const HostResult r = host(c.args);
+        ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        const QByteArray job = jobAt(*pdfPort);
+        ASSERT_TRUE(job.contains("%PDF-")) << "not a PDF document: " << job.left(200).toStdString();
+        const QString text = pdfText(job, QStringLiteral("received.pdf"));
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.left(3000).toStdString();
+        EXPECT_EQ(rawPort->waitingJobs(), 0) << "the raw queue's printer got a job too";
+    }
+}
+
+// Whatever stops a job, the run ends with 1 and says why, naming the queue,
+// no job waits in the queue and no printer got anything.
+TEST_F(PrintQueueHostTest, RefusedJobsEndWithAMessageAndLeaveNothingBehind) {
+    const QString unreachable = QStringLiteral("127.0.0.1:%1").arg([] {
+        PrinterPort closed;  // a port that was free: nobody listens once it is gone
+        return closed.port();
+    }());
+    const struct {
+        const char* name;
+        QString queue;
+        QStringList before;  // a CUPS tool and its arguments, run before
+        QStringList after;   // and after, to put the queue back
+        QString server;      // empty: the tests' spooler
+        QString message;
+    } cases[] = {
+        {"missing queue", QStringLiteral("NOSUCHQ"), {}, {}, {}, QStringLiteral("no print queue named \"NOSUCHQ\"")},
+        {"rejecting queue", QStringLiteral("RAWQ"), {"cupsreject", "RAWQ"}, {"cupsaccept", "RAWQ"}, {},
+         QStringLiteral("\"RAWQ\" is not accepting jobs")},
+        {"stopped queue", QStringLiteral("RAWQ"), {"cupsdisable", "RAWQ"}, {"cupsenable", "RAWQ"}, {},
+         QStringLiteral("\"RAWQ\" is stopped")},
+        {"stopped graphics queue", QStringLiteral("GFXQ"), {"cupsdisable", "GFXQ"}, {"cupsenable", "GFXQ"}, {},
+         QStringLiteral("\"GFXQ\" is stopped")},
+        {"spooler out of reach", QStringLiteral("RAWQ"), {}, {}, unreachable, QStringLiteral("cannot be reached")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.before.isEmpty()) {
+            ASSERT_EQ(spooler->tool(c.before.first(), c.before.mid(1)), 0);
+        }
+        const HostResult mirror = host({"mirror", "quemora", "--invoices", "1001", "--printer", c.queue}, c.server);
+        const HostResult report = host({"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2",
+                                        "--printer", c.queue},
+                                       c.server);
+        const QStringList pendingRaw = spooler->pendingJobs(QStringLiteral("RAWQ"));
+        const QStringList pendingPdf = spooler->pendingJobs(QStringLiteral("GFXQ"));
+        if (!c.after.isEmpty()) {
+            EXPECT_EQ(spooler->tool(c.after.first(), c.after.mid(1)), 0);
+        }
+        for (const HostResult* r : {&mirror, &report}) {
+            EXPECT_EQ(r->code, 1) << r->outText().toStdString() << r->errText().toStdString();
+            EXPECT_TRUE(r->errText().contains(c.message)) << r->errText().toStdString();
+            EXPECT_FALSE(r->outText().contains(QStringLiteral("sent to the print queue"))) << r->outText().toStdString();
+        }
+        EXPECT_TRUE(pendingRaw.isEmpty()) << pendingRaw.join(u'\n').toStdString();
+        EXPECT_TRUE(pendingPdf.isEmpty()) << pendingPdf.join(u'\n').toStdString();
+    }
+    // Once the queues are back nothing that was refused comes out late.
+    EXPECT_EQ(rawPort->waitingJobs(), 0);
+    EXPECT_EQ(pdfPort->waitingJobs(), 0);
+}
+
+// An empty queue name would print on the default queue nobody chose.
+TEST_F(PrintQueueHostTest, AnEmptyQueueNameIsRefusedAtOnce) {
+    for (const QStringList& args : {QStringList{"mirror", "quemora", "--invoices", "1001", "--printer", ""},
+                                    QStringList{"price-report", "--tables", "1", "--printer", " "}}) {
+        SCOPED_TRACE(args.first().toStdString());
+        const HostResult r = host(args);
+        EXPECT_EQ(r.code, 2) << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("--printer needs a print queue name"))) << r.errText().toStdString();
+    }
+}
+
+} // namespace
