@@ -132,6 +132,12 @@ TEST_F(OdbcQuery, FieldsAreTypedAndValuedAsTheEmbeddedDriverDoes) {
         {"select N, T from vorna.muitos where N in (1, 9999) order by N desc", true},
         {"select * from vorna.declarados", true},
         {"select A as X, B as Y from vorna.declarados", false},
+        {"select count(*) as N from TIPOS;", true},
+        // Computed columns whose first value is null are texts; their later
+        // numbers are still numbers.
+        {"select case when N = 1 then null else N * 1.5 end as C, case when N = 1 then null else N end as I,"
+         " case when N = 1 then null else to_char(N, '09') end as Z from vorna.muitos where N <= 3 order by N",
+         false},
     };
     for (const auto& c : statements) {
         auto a = query(QStringLiteral("Embedded"), QString::fromUtf8(c.sql));

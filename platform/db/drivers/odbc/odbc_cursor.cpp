@@ -81,6 +81,34 @@ void putNumber(TRowBuffer& rows, const std::string& s) {
     rows.putText(s.data(), static_cast<int>(s.size()));
 }
 
+// The text is exactly how the engine writes an integer ("-12") or a float
+// ("12.5", "100.0", "1.0e+20"): no sign but '-', no leading zero, no blank.
+bool enginesNumberText(const std::string& s) {
+    size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    const size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == start || (s[start] == '0' && i - start > 1))
+        return false;
+    if (i == s.size())
+        return true;
+    if (s[i] != '.')
+        return false;
+    const size_t fraction = ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        ++i;
+    if (i == fraction)
+        return false;
+    if (i == s.size())
+        return true;
+    if (s[i] != 'e' || i + 2 >= s.size() || (s[i + 1] != '+' && s[i + 1] != '-'))
+        return false;
+    for (i += 2; i < s.size(); ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
 QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
 
 } // namespace
@@ -179,8 +207,11 @@ void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& 
         columns_.push_back(TColumnInfo{name, type});
         fetch_.push_back(how);
     }
-    if (!hasRow_)
+    if (!hasRow_) {
+        for (int col : undeclaredText)
+            fetch_[static_cast<size_t>(col)] = OdbcFetch::Loose;
         return;
+    }
     // The first row is read whole, in column order, and handed out by the
     // first fetch.
     first_.reset(count);
@@ -188,6 +219,12 @@ void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& 
     firstPending_ = true;
     // A computed text in the engine's full date-and-time shape is a date-time.
     for (int col : undeclaredText) {
+        // A computed column that starts with a null is a text field, whose
+        // later values may be numbers: the driver hands every value out as
+        // text, so one written exactly as the engine writes numbers is taken
+        // for the number it most likely was.
+        if (first_.kind(0, col) == TRowBuffer::Kind::Null)
+            fetch_[static_cast<size_t>(col)] = OdbcFetch::Loose;
         if (first_.kind(0, col) != TRowBuffer::Kind::Text)
             continue;
         const QByteArray text = first_.bytes(0, col);
@@ -269,6 +306,14 @@ void OdbcCursor::readRow(TRowBuffer& rows) {
                 putNumber(rows, bytes_);
             else
                 rows.putNull();
+            break;
+        case OdbcFetch::Loose:
+            if (!readBytes(i, SQL_C_CHAR))
+                rows.putNull();
+            else if (enginesNumberText(bytes_))
+                putNumber(rows, bytes_);
+            else
+                rows.putText(bytes_.data(), static_cast<int>(bytes_.size()));
             break;
         case OdbcFetch::Binary:
             if (readBytes(i, SQL_C_BINARY))

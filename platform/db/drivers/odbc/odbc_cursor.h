@@ -18,6 +18,7 @@ namespace vorna {
 enum class OdbcFetch : quint8 {
     Text,       // UTF-8 text as it is
     Number,     // the engine's text of a number: an integer, a float, or a text left as it is
+    Loose,      // a number when the text is exactly how the engine writes one, else the text
     Integer,    // a 64-bit integer
     Real,       // a double
     Timestamp,  // a date-time, kept as ISO text as the embedded engine keeps it
