@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "test_database.h"
+#include "test_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,11 @@ struct OrderCase {
     const char* keys;    // the K of the rows in the order read
 };
 
-class NullOrdering : public testing::Test {
+class NullOrdering : public testing::TestWithParam<test::Driver> {
 protected:
     NullOrdering() {
         db.setDatabaseName(QStringLiteral("Data_Base"));
-        db.setHandle(session.openConnection(QStringLiteral("SQLITE"),
-                                            TStrings{QStringLiteral("SERVER NAME=") + data.folder()}));
+        db.setHandle(test::openTestDatabase(session, data, GetParam()));
     }
 
     QString keysOf(const QString& sql) {
@@ -45,10 +45,11 @@ protected:
     TSession session{QStringLiteral("Test")};
     TDatabase db{nullptr, &session};
 };
+INSTANTIATE_DRIVERS(NullOrdering);
 
 } // namespace
 
-TEST_F(NullOrdering, FollowsTheServer) {
+TEST_P(NullOrdering, FollowsTheServer) {
     const OrderCase cases[] = {
         {"select k from %1 order by v, k", "3 1 5 2 4"},
         {"select k from %1 order by v asc, k", "3 1 5 2 4"},

@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "test_database.h"
+#include "test_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,12 @@ using namespace vorna;
 
 namespace {
 
-class QueryTest : public testing::Test {
+// Through both drivers: the layer behaves alike on either.
+class QueryTest : public testing::TestWithParam<test::Driver> {
 protected:
-    QueryTest() {
-        handle = session.openConnection(
-            QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + data.folder(), "USER NAME=vorna"});
+    QueryTest() : QueryTest(GetParam()) {}
+    explicit QueryTest(test::Driver driver) {
+        handle = test::openTestDatabase(session, data, driver);
         db.setDatabaseName(QStringLiteral("Data_Base"));
         db.setHandle(handle);
     }
@@ -36,6 +38,13 @@ protected:
     TDbHandle handle = nullptr;
     TDatabase db{nullptr, &session};
 };
+INSTANTIATE_DRIVERS(QueryTest);
+
+// Tests that register routines on the embedded connection itself.
+class QueryTestEmbedded : public QueryTest {
+protected:
+    QueryTestEmbedded() : QueryTest(test::Driver::Embedded) {}
+};
 
 QString errorOf(const std::function<void()>& f) {
     try {
@@ -48,7 +57,7 @@ QString errorOf(const std::function<void()>& f) {
 
 } // namespace
 
-TEST_F(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
+TEST_P(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
     auto q = query({"select * from vorna.tipos order by id"});
     q->Open();
     const std::vector<std::pair<const char*, TFieldType>> expected = {
@@ -84,7 +93,7 @@ TEST_F(QueryTest, FieldTypesFollowTheDeclaredColumnTypes) {
     }
 }
 
-TEST_F(QueryTest, ComputedColumnsAreTypedByTheirValue) {
+TEST_P(QueryTest, ComputedColumnsAreTypedByTheirValue) {
     auto q = query({"SELECT SYSDATE \"Data\", 2 * 3 seis, 'x' texto, trunc(sysdate) hoje FROM DUAL"});
     q->Open();
     EXPECT_EQ(q->Fields(0).FieldName(), QStringLiteral("Data"));  // quoted: case kept
@@ -97,7 +106,7 @@ TEST_F(QueryTest, ComputedColumnsAreTypedByTheirValue) {
     EXPECT_LE(std::abs(skew), 5);
 }
 
-TEST_F(QueryTest, CursorMovesLikeADataSet) {
+TEST_P(QueryTest, CursorMovesLikeADataSet) {
     auto q = query({"select n from vorna_fis.numeros", "where n <= 300", "order by n"});
     q->Open();
     EXPECT_TRUE(q->Bof());
@@ -130,7 +139,7 @@ TEST_F(QueryTest, CursorMovesLikeADataSet) {
     EXPECT_EQ(seen, 300);
 }
 
-TEST_F(QueryTest, EmptyResultIsAtBothEnds) {
+TEST_P(QueryTest, EmptyResultIsAtBothEnds) {
     auto q = query({"select n from vorna_fis.numeros where n < 0"});
     q->Open();
     EXPECT_TRUE(q->Bof());
@@ -142,7 +151,7 @@ TEST_F(QueryTest, EmptyResultIsAtBothEnds) {
     EXPECT_EQ(q->FieldByName("n").AsString(), QString());
 }
 
-TEST_F(QueryTest, ParametersBindTypedValuesAndOneValueAName) {
+TEST_P(QueryTest, ParametersBindTypedValuesAndOneValueAName) {
     auto q = query({"select :f + 0 f, :i i, :s s, :d d, :n n, :e e, :s || '!' s2 from dual"});
     q->ParamByName("F").setAsFloat(1.25);
     q->ParamByName("i").setAsInteger(42);
@@ -162,14 +171,14 @@ TEST_F(QueryTest, ParametersBindTypedValuesAndOneValueAName) {
     EXPECT_EQ(q->ParamCount(), 6);
 }
 
-TEST_F(QueryTest, TextParameterComparesWithNumbers) {
+TEST_P(QueryTest, TextParameterComparesWithNumbers) {
     auto q = query({"SELECT RAZAO_SOCIAL FROM VORNA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :1"});
     q->ParamByName("1").setAsString(QStringLiteral("2"));
     q->Open();
     EXPECT_EQ(q->FieldByName("razao_social").AsString(), QStringLiteral("Distribuidora Beta S/A"));
 }
 
-TEST_F(QueryTest, ParameterErrorsNameTheParameter) {
+TEST_P(QueryTest, ParameterErrorsNameTheParameter) {
     auto q = query({"select * from vorna_fis.empresa where codigo_empresa = :empresa"});
     EXPECT_EQ(errorOf([&] { q->Open(); }), QStringLiteral("No value for parameter 'empresa'"));
     EXPECT_EQ(errorOf([&] { q->ParamByName("outro"); }), QStringLiteral("Parameter 'outro' not found"));
@@ -178,7 +187,7 @@ TEST_F(QueryTest, ParameterErrorsNameTheParameter) {
     EXPECT_EQ(fresh->FindParam("b"), nullptr);
 }
 
-TEST_F(QueryTest, NewTextClosesTheQueryAndKeepsValuesByName) {
+TEST_P(QueryTest, NewTextClosesTheQueryAndKeepsValuesByName) {
     auto q = query({"select razao_social from vorna_fis.empresa where codigo_empresa = :empresa"});
     q->ParamByName("empresa").setAsFloat(1);
     q->Open();
@@ -190,7 +199,7 @@ TEST_F(QueryTest, NewTextClosesTheQueryAndKeepsValuesByName) {
     EXPECT_EQ(errorOf([&] { q->FieldByName("nada"); }), QStringLiteral("query: Field 'nada' not found"));
 }
 
-TEST_F(QueryTest, ExecSqlReportsRowsAffectedAndOpenNeedsRows) {
+TEST_P(QueryTest, ExecSqlReportsRowsAffectedAndOpenNeedsRows) {
     auto ins = query({"insert into vorna.vorna_session (name, c_value, n_value) values (:n, :v, 1)"});
     ins->ParamByName("n").setAsString("*BDE*LANGUAGE");
     ins->ParamByName("v").setAsString("3");
@@ -203,7 +212,7 @@ TEST_F(QueryTest, ExecSqlReportsRowsAffectedAndOpenNeedsRows) {
     EXPECT_EQ(errorOf([&] { upd->Open(); }), QStringLiteral("Error creating cursor handle"));
 }
 
-TEST_F(QueryTest, LikeIsCaseSensitive) {
+TEST_P(QueryTest, LikeIsCaseSensitive) {
     auto q = query({"select count(*) n from vorna_fis.empresa where razao_social like 'frig%'"});
     q->Open();
     EXPECT_EQ(q->FieldByName("n").AsInteger(), 0);
@@ -212,7 +221,7 @@ TEST_F(QueryTest, LikeIsCaseSensitive) {
     EXPECT_EQ(q->FieldByName("n").AsInteger(), 1);
 }
 
-TEST_F(QueryTest, InMemoryEditIsNotWrittenBack) {
+TEST_P(QueryTest, InMemoryEditIsNotWrittenBack) {
     auto q = query({"select codigo_empresa, razao_social from vorna_fis.empresa order by 1"});
     q->Open();
     q->Next();
@@ -226,13 +235,16 @@ TEST_F(QueryTest, InMemoryEditIsNotWrittenBack) {
     EXPECT_EQ(q->FieldByName("razao_social").AsString(), QStringLiteral("Distribuidora Beta S/A"));
 }
 
-TEST_F(QueryTest, EngineErrorsCarryTheEngineText) {
+TEST_P(QueryTest, EngineErrorsCarryTheEngineText) {
     auto q = query({"select * from vorna_fis.nao_existe"});
-    EXPECT_EQ(errorOf([&] { q->Open(); }), QStringLiteral("no such table: vorna_fis.nao_existe"));
+    // Through ODBC the driver manager's diagnostic heads the same text.
+    const QString engine = QStringLiteral("no such table: vorna_fis.nao_existe");
+    EXPECT_EQ(errorOf([&] { q->Open(); }),
+              GetParam() == test::Driver::Odbc ? QStringLiteral("[SQLSTATE HY000, native 1] ") + engine : engine);
     EXPECT_FALSE(q->Active());
 }
 
-TEST_F(QueryTest, RoutinesRunFromStatementsAndBlocks) {
+TEST_F(QueryTestEmbedded, RoutinesRunFromStatementsAndBlocks) {
     conn().addFunction("VORNA.PKG_VORNA.GET_EMPRESA", 0, [](TSqliteConnection& c, const QVector<QVariant>&) {
         return c.packageState("empresa");
     });
@@ -266,7 +278,7 @@ TEST_F(QueryTest, RoutinesRunFromStatementsAndBlocks) {
     EXPECT_EQ(stock->FieldByName("quantidade").AsInteger(), 7);
 }
 
-TEST_F(QueryTest, TraceSeesEveryStatementWithSecretsMasked) {
+TEST_F(QueryTestEmbedded, TraceSeesEveryStatementWithSecretsMasked) {
     std::vector<TTraceEvent> events;
     session.setTraceCallback([&](const TTraceEvent& e) { events.push_back(e); });
     conn().addProcedure("SYS.SET_ROLE", 2, [](TSqliteConnection&, const QVector<QVariant>& a) {

@@ -3,6 +3,7 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "test_database.h"
+#include "test_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,11 @@ TEST(OracleToChar, WithoutFormat) {
 
 namespace {
 
-class BuiltinsTest : public testing::Test {
+class BuiltinsTest : public testing::TestWithParam<test::Driver> {
 protected:
     BuiltinsTest() {
         db.setDatabaseName(QStringLiteral("Data_Base"));
-        db.setHandle(session.openConnection(QStringLiteral("SQLITE"),
-                                            TStrings{QStringLiteral("SERVER NAME=") + data.folder(), "USER NAME=vorna"}));
+        db.setHandle(test::openTestDatabase(session, data, GetParam()));
     }
     QVariant eval(const QString& expr) {
         TQuery q(nullptr, &session);
@@ -67,10 +67,11 @@ protected:
     TSession session{QStringLiteral("Test")};
     TDatabase db{nullptr, &session};
 };
+INSTANTIATE_DRIVERS(BuiltinsTest);
 
 } // namespace
 
-TEST_F(BuiltinsTest, ServerFunctionsBehaveAsOnTheServer) {
+TEST_P(BuiltinsTest, ServerFunctionsBehaveAsOnTheServer) {
     const std::vector<std::pair<const char*, QVariant>> cases = {
         {"'(' || to_char(1, '09') || ') ' || 'EMPRESA'", QStringLiteral("( 01) EMPRESA")},
         {"nvl(null, 'x')", QStringLiteral("x")},
@@ -102,7 +103,7 @@ TEST_F(BuiltinsTest, ServerFunctionsBehaveAsOnTheServer) {
 
 // A number bound as a parameter and joined to a text reads as the server's
 // digits, not the engine's "1.0"; used elsewhere it is still a number.
-TEST_F(BuiltinsTest, BoundNumbersJoinedToTextReadAsTheServerWritesThem) {
+TEST_P(BuiltinsTest, BoundNumbersJoinedToTextReadAsTheServerWritesThem) {
     struct Case {
         QVariant value;
         const char* joined;

@@ -5,6 +5,7 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "test_database.h"
+#include "test_drivers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,11 @@ using namespace vorna;
 
 namespace {
 
-class UniDirectionalQuery : public testing::Test {
+class UniDirectionalQuery : public testing::TestWithParam<test::Driver> {
 protected:
     UniDirectionalQuery() {
         db.setDatabaseName(QStringLiteral("Data_Base"));
-        db.setHandle(session.openConnection(QStringLiteral("SQLITE"),
-                                            TStrings{QStringLiteral("SERVER NAME=") + data.folder()}));
+        db.setHandle(test::openTestDatabase(session, data, GetParam()));
         q.setDatabaseName(QStringLiteral("Data_Base"));
         q.setUniDirectional(true);
     }
@@ -27,10 +27,11 @@ protected:
     TDatabase db{nullptr, &session};
     TQuery q{nullptr, &session};
 };
+INSTANTIATE_DRIVERS(UniDirectionalQuery);
 
 } // namespace
 
-TEST_F(UniDirectionalQuery, ReadsEveryRowKeepingOnlyTheCurrentOne) {
+TEST_P(UniDirectionalQuery, ReadsEveryRowKeepingOnlyTheCurrentOne) {
     q.SQL().Add(QStringLiteral("select n, 'linha ' || n texto from vorna_fis.numeros order by n"));
     q.Open();
     int expected = 1;
@@ -46,7 +47,7 @@ TEST_F(UniDirectionalQuery, ReadsEveryRowKeepingOnlyTheCurrentOne) {
     EXPECT_EQ(q.RecNo(), 1000);
 }
 
-TEST_F(UniDirectionalQuery, MovingBackIsRefused) {
+TEST_P(UniDirectionalQuery, MovingBackIsRefused) {
     const struct {
         const char* what;
         std::function<void(TQuery&)> move;

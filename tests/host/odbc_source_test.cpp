@@ -1,0 +1,137 @@
+// vorna-host --odbc: the same commands on the same demo database, once
+// through the embedded driver and once through unixODBC, the SQLite ODBC
+// driver and the demo routines loaded as an extension. What a user gets out
+// of them must not depend on the road.
+
+#include "tests/support/host_process.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OdbcSourceTest : public testing::Test {
+protected:
+    QString file(const QString& name) const { return out.filePath(name); }
+
+    // The connection string of the test's copy of the demo database.
+    QString source(const QString& folder) const {
+        return QStringLiteral("DRIVER=%1;Database=%2/VORNA.db;LoadExt=%3;NoCreat=1")
+            .arg(QStringLiteral(VORNA_SQLITE_ODBC_DRIVER), folder, QStringLiteral(VORNA_DEMO_ROUTINES_EXTENSION));
+    }
+    vorna::test::HostResult embedded(QStringList args) { return run(args << QStringLiteral("--db") << demo.folder()); }
+    vorna::test::HostResult odbc(QStringList args) { return run(args << QStringLiteral("--odbc") << source(demo.folder())); }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // The file with the time of the server's clock the darnwick layout
+    // prints (HH:mm:ss) blanked out: the two runs cannot share the second.
+    static QByteArray withoutClock(const QByteArray& bytes) {
+        static const QRegularExpression clock(QStringLiteral("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"));
+        return QString::fromLatin1(bytes).replace(clock, QStringLiteral("hh:mm:ss")).toLatin1();
+    }
+    vorna::test::HostResult run(const QStringList& args) {
+        QProcessEnvironment env = vorna::test::hostEnvironment(out);
+        // Every layout prints without a configured legal name for solmera.
+        env.insert(QStringLiteral("VORNA_SOLMERA_LEGAL_NAME"), QStringLiteral("ENTREPOSTO PAULISTA DE FRIOS LTDA"));
+        return vorna::test::runHost(args, env);
+    }
+
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+};
+
+TEST_F(OdbcSourceTest, InvoiceMirrorsAreByteForByteThoseOfTheEmbeddedDriver) {
+    const struct {
+        const char* layout;
+        const char* invoices;
+        const char* output;  // --text or --escp
+    } cases[] = {
+        {"quemora", "1003,1005,1013", "--text"},   // fiscal list overflow, marchant load, FOB freight
+        {"darnwick", "5005,5001,5012", "--text"},  // two pages, load charge row, long remark
+        {"darnwick", "5006,5012", "--escp"},
+        {"solmera", "9001,9004", "--text"},        // fiscal stamp, origin M
+        {"tenio", "7001,7007", "--text"},          // discounts, ICMS on freight
+        {"vessopalta", "7002,7009,7003", "--escp"},  // freight in the base, long observation, IPI
+    };
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("%1-%2%3").arg(c.layout, QString(c.invoices).replace(u',', u'_'),
+                                                          QString(c.output).mid(1));
+        SCOPED_TRACE(name.toStdString());
+        const QStringList args = {"mirror", c.layout, "--invoices", c.invoices, c.output};
+        const vorna::test::HostResult a = embedded(QStringList(args) << file(name + QStringLiteral(".embedded")));
+        ASSERT_EQ(a.code, 0) << a.errText().toStdString();
+        const vorna::test::HostResult b = odbc(QStringList(args) << file(name + QStringLiteral(".odbc")));
+        ASSERT_EQ(b.code, 0) << b.errText().toStdString();
+        const QByteArray expected = withoutClock(contents(file(name + QStringLiteral(".embedded"))));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_TRUE(withoutClock(contents(file(name + QStringLiteral(".odbc")))) == expected)
+            << "differs from the embedded driver's: " << file(name + QStringLiteral(".odbc")).toStdString();
+    }
+}
+
+TEST_F(OdbcSourceTest, PriceReportWorkbookHoldsTheCellsOfTheEmbeddedDriver) {
+    // Read by openpyxl: the files themselves carry the time they were made.
+    auto cells = [&](const QString& path) {
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VORNA_READ_XLSX_SCRIPT), path});
+        EXPECT_TRUE(reader.waitForFinished(60000));
+        return QJsonDocument::fromJson(reader.readAllStandardOutput());
+    };
+    const QStringList args = {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--xlsx"};
+    const vorna::test::HostResult a = embedded(QStringList(args) << file(QStringLiteral("embedded.xlsx")));
+    ASSERT_EQ(a.code, 0) << a.errText().toStdString();
+    const vorna::test::HostResult b = odbc(QStringList(args) << file(QStringLiteral("odbc.xlsx")));
+    ASSERT_EQ(b.code, 0) << b.errText().toStdString();
+    const QJsonDocument expected = cells(file(QStringLiteral("embedded.xlsx")));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(cells(file(QStringLiteral("odbc.xlsx"))), expected);
+}
+
+TEST_F(OdbcSourceTest, TheHandoffGoesThroughTheSourceWithoutItsPassword) {
+    const vorna::test::HostResult r = vorna::test::runHost(
+        {"attach", "--trace-sql", "--odbc", source(demo.folder()) + QStringLiteral(";PWD=Segredo42")}, out);
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    const QString said = r.outText() + r.errText();
+    EXPECT_TRUE(said.contains(QStringLiteral("DBSync handed over the session"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("handoff rows left: 0"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("PWD=***"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("Segredo42"))) << said.toStdString();
+}
+
+TEST_F(OdbcSourceTest, WhatCannotWorkIsRefusedWithTheReason) {
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    // A folder holding only VORNA.db: the extension refuses it.
+    ASSERT_TRUE(QFile::copy(demo.folder() + QStringLiteral("/VORNA.db"), other.filePath(QStringLiteral("VORNA.db"))));
+    const struct {
+        QStringList args;
+        int code;
+        const char* message;
+    } cases[] = {
+        {{"init", "--odbc", source(other.path())}, 2, "--odbc cannot create a database"},
+        {{"sql", "--db", demo.folder(), "--odbc", source(demo.folder()), "select 1 from dual"}, 2,
+         "give --db or --odbc, not both"},
+        {{"mirror", "quemora", "--invoices", "1001", "--text", file("x.txt"), "--db", demo.folder(), "--odbc",
+          source(demo.folder())},
+         2, "give --db or --odbc, not both"},
+        {{"sql", "--odbc", " ", "select 1 from dual"}, 2, "--odbc needs a data source name"},
+        {{"sql", "--odbc", source(other.path()), "select 1 from dual"}, 1, "VORNA_FIS.db"},
+        {{"mirror", "quemora", "--invoices", "1001", "--text", file("y.txt"), "--odbc", source(other.path())}, 1,
+         "missing in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const vorna::test::HostResult r = vorna::test::runHost(c.args, out);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_TRUE(r.errText().contains(QLatin1String(c.message))) << r.errText().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file("y.txt")));
+}
+
+} // namespace
