@@ -75,6 +75,39 @@ TEST_F(OdbcSourceTest, InvoiceMirrorsAreByteForByteThoseOfTheEmbeddedDriver) {
     }
 }
 
+TEST_F(OdbcSourceTest, StatementsPrintAsOnTheEmbeddedDriver) {
+    const struct {
+        QStringList args;  // after "sql"
+        int code;
+    } cases[] = {
+        {{"select nota_saida, data_emissao, valor_total, tipo_frete from vorna_ven.nota_saida "
+          "where sequencial_nota_saida < 6 order by 1"},
+         0},
+        {{"--company", "2", "select VORNA.PKG_VORNA.Get_Empresa E, user U, to_char(1234.5, '999G990D00') T, "
+                             "VORNA.PERMISSAO_EMPRESA(5) P from dual"},
+         0},
+        {{"--param", "e=1", "select * from vorna_mat.v_almoxarifado where codigo_empresa = :e order by 1"}, 0},
+        {{"select * from table(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(1, 0, 1, sysdate))"}, 0},
+        {{"BEGIN VORNA.PKG_VORNA.SET_EMPRESA(3); END;"}, 0},
+        {{"update vorna_ven.nota_saida set observacoes = observacoes where sequencial_nota_saida < 4"}, 0},
+        {{"BEGIN VORNA.PKG_VORNA.SET_EMPRESA(99); END;"}, 1},
+        {{"select nada from dual"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const vorna::test::HostResult a = embedded(QStringList{"sql"} + c.args);
+        const vorna::test::HostResult b = odbc(QStringList{"sql"} + c.args);
+        EXPECT_EQ(a.code, c.code) << a.errText().toStdString();
+        EXPECT_EQ(b.code, c.code) << b.errText().toStdString();
+        EXPECT_EQ(b.outText(), a.outText());
+        // A database error reads the same; through ODBC the driver
+        // manager's diagnostic heads it.
+        const QString error = a.errText().section(QStringLiteral("vorna-host: "), 1).trimmed();
+        EXPECT_EQ(error.isEmpty(), c.code == 0) << a.errText().toStdString();
+        EXPECT_TRUE(b.errText().trimmed().endsWith(error)) << b.errText().toStdString();
+    }
+}
+
 TEST_F(OdbcSourceTest, PriceReportWorkbookHoldsTheCellsOfTheEmbeddedDriver) {
     // Read by openpyxl: the files themselves carry the time they were made.
     auto cells = [&](const QString& path) {
