@@ -115,8 +115,6 @@ TOdbcStatementText rewriteMarkers(const QString& sql, Marker marker) {
     return out;
 }
 
-bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#'); }
-
 } // namespace
 
 TOdbcStatementText NumberedToOdbcMarkers(const QString& sql) {
@@ -134,29 +132,29 @@ TOdbcStatementText NumberedToOdbcMarkers(const QString& sql) {
 }
 
 TOdbcStatementText NamedToOdbcMarkers(const QString& sql, QStringList& names) {
-    return rewriteMarkers(sql, [&names](const QString& s, qsizetype i, int& index) -> qsizetype {
-        if (s.at(i) != QLatin1Char(':') || i + 1 >= s.size())
-            return 0;
-        // ":=" is an assignment, "::" a cast, and a name right before the
-        // colon makes it part of something else ("a:b").
-        if (i > 0 && (isNameChar(s.at(i - 1)) || s.at(i - 1) == QLatin1Char(':')))
-            return 0;
-        qsizetype j = i + 1;
-        while (j < s.size() && isNameChar(s.at(j)))
-            ++j;
-        if (j == i + 1)
-            return 0;
-        const QString name = s.mid(i + 1, j - i - 1);
-        index = -1;
-        for (int k = 0; k < names.size(); ++k)
-            if (names[k].compare(name, Qt::CaseInsensitive) == 0)
+    // The same tokens the query reads its parameter names from, so every
+    // name it asks a value for is a marker here and nothing else is.
+    TOdbcStatementText out;
+    QString text;
+    text.reserve(sql.size());
+    for (const SqlToken& t : TokenizeSql(sql)) {
+        if (t.kind != SqlToken::Param) {
+            text += t.text;
+            continue;
+        }
+        int index = -1;
+        for (int k = 0; k < names.size() && index < 0; ++k)
+            if (names[k].compare(t.text, Qt::CaseInsensitive) == 0)
                 index = k;
         if (index < 0) {
-            names << name;
+            names << t.text;
             index = static_cast<int>(names.size()) - 1;
         }
-        return j - i;
-    });
+        text += QLatin1Char('?');
+        out.markers.push_back(index);
+    }
+    out.utf8 = text.toStdString();
+    return out;
 }
 
 void TOdbcParamBuffers::bind(SQLHSTMT stmt, const TOdbcStatementText& text,

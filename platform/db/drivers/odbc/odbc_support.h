@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/platform_export.h"
 #include "platform/db/connection.h"
 
 #include <QString>
@@ -32,10 +33,10 @@ struct TOdbcStatementText {
     std::vector<int> markers;
 };
 // "?N" markers of an adapted statement (N counted from 1).
-TOdbcStatementText NumberedToOdbcMarkers(const QString& sql);
+VORNA_PLATFORM_API TOdbcStatementText NumberedToOdbcMarkers(const QString& sql);
 // ":name" parameters; `names` collects the names in order of first
 // appearance (without regard to case).
-TOdbcStatementText NamedToOdbcMarkers(const QString& sql, QStringList& names);
+VORNA_PLATFORM_API TOdbcStatementText NamedToOdbcMarkers(const QString& sql, QStringList& names);
 
 // The values bound to one statement's markers; they live as long as the
 // statement may read them (the cursor keeps them).
