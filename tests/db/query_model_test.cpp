@@ -3,17 +3,24 @@
 #include "platform/db/query_model.h"
 #include "platform/db/session.h"
 #include "test_database.h"
+#include "test_drivers.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorna;
 
-TEST(QueryModel, FetchesRowsAsTheViewAsksAndEditsInMemory) {
+namespace {
+// Through both drivers: the view reads as the query moves on either.
+class QueryModel : public testing::TestWithParam<test::Driver> {};
+INSTANTIATE_DRIVERS(QueryModel);
+} // namespace
+
+TEST_P(QueryModel, FetchesRowsAsTheViewAsksAndEditsInMemory) {
     test::TestDatabase data;
     TSession session(QStringLiteral("Test"));
     TDatabase db(nullptr, &session);
     db.setDatabaseName(QStringLiteral("Data_Base"));
-    db.setHandle(session.openConnection(QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + data.folder()}));
+    db.setHandle(test::openTestDatabase(session, data, GetParam()));
     TQuery q(nullptr, &session);
     q.setDatabaseName(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select n, 'x' marca from vorna_fis.numeros order by n"));

@@ -4,6 +4,7 @@
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 #include "platform/db/session.h"
+#include "test_drivers.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -43,7 +44,9 @@ QString firstValue(TDbHandle h, const QString& sql) {
     return cursor->fetch(rows) ? rows.value(0, 0).toString() : QString();
 }
 
-class SessionPrivateTables : public testing::Test {
+// Through both drivers: on the SQLite ODBC driver the test extension wraps
+// the connection as the embedded driver does.
+class SessionPrivateTables : public testing::TestWithParam<test::Driver> {
 protected:
     SessionPrivateTables() {
         runNative(dir.filePath("VORNA.db"), R"(
@@ -56,16 +59,17 @@ protected:
         runNative(dir.filePath("VORNA_FIS.db"), "CREATE TABLE EMPRESA (CODIGO_EMPRESA NUMBER);");
     }
     TDbHandle connect() {
-        return session.openConnection(QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + dir.path()});
+        return test::openTestFolder(session, dir.path(), GetParam());
     }
 
     QTemporaryDir dir;
     TSession session{QStringLiteral("Test")};
 };
+INSTANTIATE_DRIVERS(SessionPrivateTables);
 
 } // namespace
 
-TEST_F(SessionPrivateTables, EachConnectionSeesItsOwnRowsOnly) {
+TEST_P(SessionPrivateTables, EachConnectionSeesItsOwnRowsOnly) {
     TDbHandle a = connect();
     TDbHandle b = connect();
     const struct {
@@ -104,7 +108,7 @@ TEST_F(SessionPrivateTables, EachConnectionSeesItsOwnRowsOnly) {
     EXPECT_EQ(firstValue(connect(), QStringLiteral("select count(*) from vorna.p")), QStringLiteral("0"));
 }
 
-TEST_F(SessionPrivateTables, ADeclaredTableTheFileLacksIsAnError) {
+TEST_P(SessionPrivateTables, ADeclaredTableTheFileLacksIsAnError) {
     runNative(dir.filePath("VORNA_FIS.db"), R"(
         CREATE TABLE SESSION_PRIVATE_TABLES (TABLE_NAME VARCHAR2(128) PRIMARY KEY);
         INSERT INTO SESSION_PRIVATE_TABLES VALUES ('NAO_EXISTE');

@@ -25,6 +25,9 @@ std::string driverName(const ::testing::TestParamInfo<Driver>& info);
 // session's user (through ODBC the extension's, VORNA).
 TDbHandle openTestDatabase(TSession& session, const TestDatabase& data, Driver driver,
                            const QString& user = QStringLiteral("vorna"));
+// The same for a folder of schema files a test made itself.
+TDbHandle openTestFolder(TSession& session, const QString& folder, Driver driver,
+                         const QString& user = QStringLiteral("vorna"));
 
 } // namespace vorna::test
 
