@@ -104,5 +104,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation, fonts-dejavu-core")
 # Windows on a desktop need Qt's platform plug-ins; translated Qt dialogs.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-qpa-plugins, qt6-translations-l10n")
+# The demo database through ODBC (vorna-host --odbc) needs the SQLite ODBC driver.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc, unixodbc")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)

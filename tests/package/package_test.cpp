@@ -259,6 +259,37 @@ TEST_F(PackageTest, DemoRunsFromTheUnpackedRoot) {
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// A module beside the program wins over the installed one, as in the build
+// tree; without either the error names the place beside the program.
+TEST_F(PackageTest, TheModuleBesideTheProgramComesFirst) {
+    ASSERT_NO_FATAL_FAILURE(unpack());
+    const QString bin = QDir::cleanPath(inRoot(installed(VORNA_INSTALL_BINDIR)));
+    const QString module = QDir::cleanPath(inRoot(installed(VORNA_INSTALL_MODULEDIR, QStringLiteral("V82559_IZ2087.so"))));
+    const QString beside = bin + QStringLiteral("/V82559_IZ2087.so");
+    const QString db = work.filePath(QStringLiteral("db"));
+    const QStringList attach = {QStringLiteral("attach"), QStringLiteral("--db"), db};
+    const struct {
+        const char* setup;  // what is done to the tree first
+        int code;
+        QString said;
+    } cases[] = {
+        {"copy the module beside the program", 0, QStringLiteral("loaded ") + beside},
+        {"remove both", 1, beside + QStringLiteral(" does not exist")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup);
+        if (c.code == 0) {
+            ASSERT_TRUE(QFile::copy(module, beside));
+        } else {
+            ASSERT_TRUE(QFile::remove(beside) && QFile::remove(module));
+        }
+        const Outcome r = run(bin + QStringLiteral("/vorna-host"), attach, cleanEnvironment(), elsewhere.path());
+        EXPECT_EQ(r.code, c.code) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_TRUE((r.out + r.err).contains(c.said)) << c.said.toStdString() << " not in\n"
+                                                      << (r.out + r.err).toStdString();
+    }
+}
+
 // A host's own build against the unpacked tree: find_package gives the
 // headers, the platform library and the module's path; the program it makes
 // links the platform, loads the module and finds the host functions.
