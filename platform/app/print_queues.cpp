@@ -8,6 +8,7 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cups/cups.h>
@@ -137,8 +138,14 @@ PrintQueue FindPrintQueue(const QString& name)
             throw Exception(QStringLiteral("The print spooler (%1) cannot be reached: %2").arg(spoolerName(), why));
         if (!Connection().http)
             throw Exception(QStringLiteral("The print spooler (%1) cannot be reached: %2").arg(spoolerName(), lastError()));
-        throw Exception(name.isEmpty() ? QStringLiteral("There is no default print queue")
-                                       : QStringLiteral("There is no print queue named \"%1\"").arg(name));
+        // Say which queues there are: a mistyped name is the usual cause.
+        QStringList names;
+        for (const PrintQueue& q : PrintQueues())
+            names << q.name;
+        const QString known = names.isEmpty() ? QStringLiteral("the spooler (%1) has none").arg(spoolerName())
+                                              : QStringLiteral("queues: %1").arg(names.join(QStringLiteral(", ")));
+        throw Exception(name.isEmpty() ? QStringLiteral("There is no default print queue (%1)").arg(known)
+                                       : QStringLiteral("There is no print queue named \"%1\" (%2)").arg(name, known));
     }
     return queueOf(*dest);
 }

@@ -143,7 +143,7 @@ int PrinterPort::waitingJobs() {
     return static_cast<int>(jobs_.size());
 }
 
-CupsSpooler::CupsSpooler() { start(); }
+CupsSpooler::CupsSpooler(const QString& extraDirectives) { start(extraDirectives); }
 
 CupsSpooler::~CupsSpooler() {
     if (cupsd_.state() == QProcess::NotRunning)
@@ -155,7 +155,7 @@ CupsSpooler::~CupsSpooler() {
     }
 }
 
-void CupsSpooler::start() {
+void CupsSpooler::start(const QString& extraDirectives) {
     const QString cupsd = program(QStringLiteral("cupsd"));
     if (cupsd.isEmpty() || program(QStringLiteral("lpadmin")).isEmpty() || program(QStringLiteral("lpstat")).isEmpty()) {
         whyNot_ = QStringLiteral("cupsd, lpadmin or lpstat is not installed (Debian: cups-daemon, cups-client)");
@@ -197,7 +197,8 @@ void CupsSpooler::start() {
         "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Location /admin>\n  Order allow,deny\n  Allow all\n</Location>\n"
         "<Policy default>\n  <Limit All>\n    Order allow,deny\n    Allow all\n  </Limit>\n</Policy>\n")
-                             .arg(server_);
+                             .arg(server_) +
+                         extraDirectives;
     QString files = QStringLiteral(
         "ServerRoot %1\n"
         "RequestRoot %1/spool\n"

@@ -50,8 +50,9 @@ private:
 
 class CupsSpooler {
 public:
-    // Starts cupsd; started() tells whether it answers, whyNot() why not.
-    CupsSpooler();
+    // Starts cupsd, with these cupsd.conf lines added to the usual ones;
+    // started() tells whether it answers, whyNot() why not.
+    explicit CupsSpooler(const QString& extraDirectives = QString());
     ~CupsSpooler();  // stops cupsd and waits for it
     CupsSpooler(const CupsSpooler&) = delete;
     CupsSpooler& operator=(const CupsSpooler&) = delete;
@@ -77,7 +78,7 @@ public:
     QString errorLog() const;
 
 private:
-    void start();
+    void start(const QString& extraDirectives);
 
     QTemporaryDir dir_;
     QProcess cupsd_;

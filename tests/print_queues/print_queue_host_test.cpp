@@ -15,7 +15,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,18 @@ using vorna::test::HostResult;
 using vorna::test::PrinterPort;
 
 constexpr int kJobWaitMs = 90000;
+
+// Where two byte streams part, for a failure message.
+std::string differences(const QByteArray& got, const QByteArray& wanted) {
+    qsizetype at = 0;
+    while (at < got.size() && at < wanted.size() && got[at] == wanted[at])
+        ++at;
+    const qsizetype from = std::max<qsizetype>(0, at - 16);
+    return QStringLiteral("the printer got other bytes than --escp writes, from byte %1 on:\n got    %2\n wanted %3")
+        .arg(at)
+        .arg(QString::fromLatin1(got.mid(from, 48).toHex(' ')), QString::fromLatin1(wanted.mid(from, 48).toHex(' ')))
+        .toStdString();
+}
 
 class PrintQueueHostTest : public testing::Test {
 protected:
@@ -101,7 +114,8 @@ TEST_F(PrintQueueHostTest, MirrorReachesARawQueueByteForByte) {
     const struct {
         const char* layout;
         const char* invoices;
-    } cases[] = {{"quemora", "1001,1002"}, {"darnwick", "1003"}, {"solmera", "1004"}};
+    } cases[] = {{"quemora", "1001,1002"}, {"tenio", "1003"}, {"solmera", "1004"}};
+    // (Not darnwick: it prints the time of day, so two runs differ.)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
         const QString escp = file(QStringLiteral("%1.prn").arg(QLatin1String(c.layout)));
@@ -116,7 +130,7 @@ TEST_F(PrintQueueHostTest, MirrorReachesARawQueueByteForByte) {
             << printed.outText().toStdString();
         const QByteArray received = jobAt(*rawPort);
         EXPECT_EQ(received.size(), expected.size());
-        EXPECT_TRUE(received == expected) << "the printer got other bytes than --escp writes";
+        EXPECT_TRUE(received == expected) << differences(received, expected);
     }
 }
 
@@ -174,7 +188,7 @@ TEST_F(PrintQueueHostTest, RefusedJobsEndWithAMessageAndLeaveNothingBehind) {
         QString server;      // empty: the tests' spooler
         QString message;
     } cases[] = {
-        {"missing queue", QStringLiteral("NOSUCHQ"), {}, {}, {}, QStringLiteral("no print queue named \"NOSUCHQ\"")},
+        {"missing queue", QStringLiteral("NOSUCHQ"), {}, {}, {}, QStringLiteral("no print queue named \"NOSUCHQ\" (queues: GFXQ, RAWQ)")},
         {"rejecting queue", QStringLiteral("RAWQ"), {"cupsreject", "RAWQ"}, {"cupsaccept", "RAWQ"}, {},
          QStringLiteral("\"RAWQ\" is not accepting jobs")},
         {"stopped queue", QStringLiteral("RAWQ"), {"cupsdisable", "RAWQ"}, {"cupsenable", "RAWQ"}, {},
@@ -208,6 +222,25 @@ TEST_F(PrintQueueHostTest, RefusedJobsEndWithAMessageAndLeaveNothingBehind) {
     // Once the queues are back nothing that was refused comes out late.
     EXPECT_EQ(rawPort->waitingJobs(), 0);
     EXPECT_EQ(pdfPort->waitingJobs(), 0);
+}
+
+// A spooler that stops taking the job's pages half-way (here: more than it
+// takes in one request) leaves a job with nothing to print in the queue
+// unless it is cancelled; the run says the queue did not take the job.
+TEST_F(PrintQueueHostTest, AJobNotSentWholeIsCancelled) {
+    CupsSpooler small(QStringLiteral("MaxRequestSize 4k\n"));
+    ASSERT_TRUE(small.started()) << small.whyNot().toStdString();
+    PrinterPort port;
+    ASSERT_TRUE(small.addRawQueue(QStringLiteral("SMALLQ"), port.port()).isEmpty());
+    const HostResult r = host({"mirror", "quemora", "--invoices", "1001,1002,1003,1004,1005,1006,1007,1008",
+                               "--printer", "SMALLQ"},
+                              small.server());
+    EXPECT_EQ(r.code, 1) << r.outText().toStdString() << r.errText().toStdString();
+    EXPECT_TRUE(r.errText().contains(QStringLiteral("The print queue \"SMALLQ\" did not take the job")))
+        << r.errText().toStdString();
+    const QStringList pending = small.pendingJobs(QStringLiteral("SMALLQ"));
+    EXPECT_TRUE(pending.isEmpty()) << pending.join(u'\n').toStdString();
+    EXPECT_EQ(port.waitingJobs(), 0);
 }
 
 // An empty queue name would print on the default queue nobody chose.
