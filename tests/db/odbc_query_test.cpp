@@ -362,3 +362,50 @@ TEST_F(OdbcQuery, ABlockIsAllOrNothing) {
     EXPECT_EQ(run(QStringLiteral("Odbc"), QStringLiteral("delete vorna.gravados")), 2);
     EXPECT_EQ(stored(QStringLiteral("select count(*) from gravados")), QStringList{QStringLiteral("0")});
 }
+
+// A text run again reuses its prepared statement with the new values; a
+// second cursor on a text whose statement is in use prepares its own; with
+// no cache every run prepares anew. The results are the same every way.
+TEST_F(OdbcQuery, PreparedStatementsRunAgainWithNewValues) {
+    for (const char* limit : {"128", "0"}) {
+        SCOPED_TRACE(std::string("STATEMENT CACHE=") + limit);
+        TStrings params = test::OdbcParams(mainFile());
+        params.Add(QStringLiteral("STATEMENT CACHE=") + QString::fromLatin1(limit));
+        TDatabase db(nullptr, &session);
+        db.setDatabaseName(QStringLiteral("Cached"));
+        db.setHandle(session.openConnection(QStringLiteral("ODBC"), params));
+        EXPECT_EQ(static_cast<TOdbcConnection*>(db.Handle())->statementCacheLimit(), QString::fromLatin1(limit).toInt());
+        const QString sql = QStringLiteral("select N, T from muitos where N between :de and :ate order by N");
+        auto outer = query(QStringLiteral("Cached"), sql);
+        outer->ParamByName(QStringLiteral("de")).setAsInteger(10);
+        outer->ParamByName(QStringLiteral("ate")).setAsInteger(12);
+        outer->Open();
+        for (int round = 1; round <= 3; ++round) {
+            auto inner = query(QStringLiteral("Cached"), sql);
+            inner->ParamByName(QStringLiteral("de")).setAsInteger(round * 100);
+            inner->ParamByName(QStringLiteral("ate")).setAsInteger(round * 100 + round);
+            inner->Open();
+            QStringList got;
+            for (; !inner->Eof(); inner->Next())
+                got << inner->Fields(1).AsString();
+            QStringList expected;
+            for (int n = round * 100; n <= round * 100 + round; ++n)
+                expected << QStringLiteral("linha %1").arg(n);
+            EXPECT_EQ(got, expected) << "round " << round;
+        }
+        QStringList got;
+        for (; !outer->Eof(); outer->Next())
+            got << outer->Fields(0).AsString();
+        EXPECT_EQ(got, QStringList({QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")}));
+        outer->Close();
+        // A value left out of a later run is null, never the last run's.
+        auto again = query(QStringLiteral("Cached"), QStringLiteral("select count(*) from muitos where N = :n or :n is null"));
+        again->ParamByName(QStringLiteral("n")).setAsInteger(5);
+        again->Open();
+        EXPECT_EQ(again->Fields(0).AsInteger(), 1);
+        again->Close();
+        again->ParamByName(QStringLiteral("n")).Clear();
+        again->Open();
+        EXPECT_EQ(again->Fields(0).AsInteger(), 10000);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/odbc/odbc_cursor.h"
+#include "platform/db/drivers/odbc/odbc_statement_cache.h"
 #include "platform/db/drivers/odbc/odbc_support.h"
 #include "platform/db/drivers/sqlite/dialect_catalogue.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
@@ -11,48 +12,6 @@
 #include <list>
 
 namespace vorna {
-
-// A statement text made ready for the driver once: adapted (on an SQLite back
-// end), its parameters as ODBC markers.
-struct TOdbcConnection::Prepared {
-    std::vector<TOdbcStatementText> statements;  // run in order; the last one's rows are the result
-    QStringList paramNames;                      // what a marker's index names
-    QSet<QString> quotedNames;
-    bool procedural = false;
-};
-
-// The prepared texts by the text the application sent, least recently used
-// dropped beyond the limit.
-struct TOdbcConnection::Cache {
-    using Entry = std::pair<QString, std::shared_ptr<const Prepared>>;
-    std::list<Entry> order;  // most recently used first
-    QHash<QString, std::list<Entry>::iterator> index;
-
-    std::shared_ptr<const Prepared> find(const QString& sql) {
-        auto it = index.constFind(sql);
-        if (it == index.constEnd())
-            return nullptr;
-        order.splice(order.begin(), order, it.value());
-        return order.front().second;
-    }
-    void insert(const QString& sql, std::shared_ptr<const Prepared> p, int limit) {
-        if (limit <= 0)
-            return;
-        order.emplace_front(sql, std::move(p));
-        index.insert(sql, order.begin());
-        trim(limit);
-    }
-    void trim(int limit) {
-        while (static_cast<int>(order.size()) > std::max(limit, 0)) {
-            index.remove(order.back().first);
-            order.pop_back();
-        }
-    }
-    void clear() {
-        order.clear();
-        index.clear();
-    }
-};
 
 namespace {
 
@@ -84,10 +43,13 @@ QString connectionValue(const QString& v) {
 
 TOdbcConnection::TOdbcConnection(TSession& session, void* env, void* dbc, bool owned, QString user)
     : TConnection(session), env_(env), dbc_(dbc), owned_(owned), user_(std::move(user)),
-      catalogue_(std::make_unique<TDialectCatalogue>()), cacheLimit_(kDefaultStatementCache),
-      cache_(std::make_unique<Cache>()) {}
+      catalogue_(std::make_unique<TDialectCatalogue>()),
+      cache_(std::make_shared<OdbcStatementCache>(kDefaultStatementCache)) {}
 
 TOdbcConnection::~TOdbcConnection() {
+    // Kept statements are freed first; a wrapped connection is left with
+    // none of ours.
+    cache_->clear();
     cache_.reset();
     if (!owned_)
         return;  // a wrapped handle stays as its owner left it
@@ -150,7 +112,7 @@ std::unique_ptr<TOdbcConnection> TOdbcConnection::open(TSession& session, const 
         throw EDatabaseError(QStringLiteral("Unable to connect to the database: ") + why);
     }
     std::unique_ptr<TOdbcConnection> conn(new TOdbcConnection(session, env, dbc, true, user.toUpper()));
-    conn->cacheLimit_ = cacheLimit;
+    conn->setStatementCacheLimit(cacheLimit);
     conn->detectBackEnd();
     return conn;
 }
@@ -165,10 +127,9 @@ std::unique_ptr<TOdbcConnection> TOdbcConnection::wrap(TSession& session, void* 
     return conn;
 }
 
-void TOdbcConnection::setStatementCacheLimit(int limit) {
-    cacheLimit_ = std::max(limit, 0);
-    cache_->trim(cacheLimit_);
-}
+int TOdbcConnection::statementCacheLimit() const { return cache_->limit(); }
+
+void TOdbcConnection::setStatementCacheLimit(int limit) { cache_->setLimit(limit); }
 
 void TOdbcConnection::detectBackEnd() {
     char name[256] = {};
@@ -219,10 +180,8 @@ void TOdbcConnection::reloadDialectCatalogue() {
     }
 }
 
-std::shared_ptr<const TOdbcConnection::Prepared> TOdbcConnection::prepared(const QString& sql) {
-    if (auto p = cache_->find(sql))
-        return p;
-    auto p = std::make_shared<Prepared>();
+std::shared_ptr<const TOdbcPrepared> TOdbcConnection::prepare(const QString& sql) {
+    auto p = std::make_shared<TOdbcPrepared>();
     if (sqlite_) {
         const AdaptedSql adapted =
             AdaptOracleSql(sql, catalogue_->routineLookup(), catalogue_->sessionTableLookup());
@@ -257,12 +216,16 @@ std::shared_ptr<const TOdbcConnection::Prepared> TOdbcConnection::prepared(const
     // large, and SET ROLE carries a password that should not outlive its
     // statement.
     if (!p->procedural)
-        cache_->insert(sql, p, cacheLimit_);
+        cache_->insert(sql, p);
     return p;
 }
 
 std::unique_ptr<TCursor> TOdbcConnection::execute(const QString& sql, const QVector<TBoundParam>& params) {
-    const std::shared_ptr<const Prepared> p = prepared(sql);
+    OdbcStatementCache::Lookup cached = cache_->take(sql);
+    // A handle handed out is the caller's until the cursor gives it back.
+    StatementHandle st;
+    st.h = cached.statement;
+    const std::shared_ptr<const TOdbcPrepared> p = cached.prepared ? cached.prepared : prepare(sql);
     if (p->statements.empty())
         throw EDatabaseError(QStringLiteral("Empty statement"));
     if (p->procedural)
@@ -275,13 +238,16 @@ std::unique_ptr<TCursor> TOdbcConnection::execute(const QString& sql, const QVec
             if (b.name.compare(p->paramNames[i], Qt::CaseInsensitive) == 0)
                 byIndex[static_cast<size_t>(i)] = &b;
     const TOdbcStatementText& text = p->statements.front();
-    StatementHandle st;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
-        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+    if (st.h == SQL_NULL_HSTMT) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+            ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+        if (!SQL_SUCCEEDED(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.utf8.c_str())),
+                                      static_cast<SQLINTEGER>(text.utf8.size()))))
+            ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+    }
     auto buffers = std::make_unique<TOdbcParamBuffers>();
     buffers->bind(st.h, text, byIndex, sqlite_);
-    const SQLRETURN rc = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.utf8.c_str())),
-                                       static_cast<SQLINTEGER>(text.utf8.size()));
+    const SQLRETURN rc = SQLExecute(st.h);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
     // What changes the schema changes the declared types.
@@ -303,7 +269,8 @@ std::unique_ptr<TCursor> TOdbcConnection::execute(const QString& sql, const QVec
                           const QByteArray& typeName) { return declaredType(catalog, table, column, typeName); };
         types = declaredTypesOf(text.utf8);
     }
-    return std::make_unique<OdbcCursor>(st.release(), std::move(buffers), sqlite_, p->quotedNames, declared, types);
+    return std::make_unique<OdbcCursor>(st.release(), std::move(buffers), sqlite_, p->quotedNames, declared, types,
+                                        OdbcStatementLease{cache_, sql});
 }
 
 const QList<std::optional<QByteArray>>* TOdbcConnection::declaredTypesOf(const std::string& statement) {
@@ -407,7 +374,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<TCursor> TOdbcConnection::runProcedural(const Prepared& p, const QVector<TBoundParam>& params) {
+std::unique_ptr<TCursor> TOdbcConnection::runProcedural(const TOdbcPrepared& p, const QVector<TBoundParam>& params) {
     std::vector<const TBoundParam*> byIndex(static_cast<size_t>(p.paramNames.size()), nullptr);
     for (int i = 0; i < p.paramNames.size(); ++i)
         for (const TBoundParam& b : params)

@@ -14,8 +14,9 @@
 
 namespace vorna {
 
-struct AdaptedSql;
 struct TDialectCatalogue;
+struct TOdbcPrepared;
+class OdbcStatementCache;
 
 // A connection through an ODBC driver manager (unixODBC): the road to the
 // host's Oracle server through its ODBC driver.
@@ -36,7 +37,8 @@ public:
     // SERVER NAME is a data source name, or a whole connection string when
     // it holds a '=' ("DRIVER=...;Database=..."); USER NAME and PASSWORD go
     // to the driver as UID and PWD and never into a message or a trace.
-    // STATEMENT CACHE limits how many statement texts are kept adapted.
+    // STATEMENT CACHE limits how many statement texts are kept adapted and
+    // prepared (128 unless it says).
     static std::unique_ptr<TOdbcConnection> open(TSession& session, const TStrings& params);
     // Uses an ODBC connection handle (SQLHDBC) someone else connected; it is
     // never disconnected or freed here.
@@ -55,20 +57,18 @@ public:
     const QString& dbmsName() const { return dbms_; }
     bool sqliteBackEnd() const { return sqlite_; }
 
-    int statementCacheLimit() const { return cacheLimit_; }
+    int statementCacheLimit() const;
     void setStatementCacheLimit(int limit);
 
     // Reads the back end's dialect catalogue again (after routines were
     // added to it).
     void reloadDialectCatalogue();
 
-    struct Prepared;
-
 private:
     TOdbcConnection(TSession& session, void* env, void* dbc, bool owned, QString user);
     void detectBackEnd();
-    std::shared_ptr<const Prepared> prepared(const QString& sql);
-    std::unique_ptr<TCursor> runProcedural(const Prepared& p, const QVector<TBoundParam>& params);
+    std::shared_ptr<const TOdbcPrepared> prepare(const QString& sql);
+    std::unique_ptr<TCursor> runProcedural(const TOdbcPrepared& p, const QVector<TBoundParam>& params);
     qint64 totalChanges();
     void execDirect(const QString& sql);
     QByteArray declaredType(const QString& catalog, const QString& table, const QString& column,
@@ -81,9 +81,9 @@ private:
     QString dbms_;
     bool sqlite_ = false;
     std::unique_ptr<TDialectCatalogue> catalogue_;
-    int cacheLimit_;
-    struct Cache;
-    std::unique_ptr<Cache> cache_;
+    // Shared with the cursors, which give their statements back to it while
+    // it lives.
+    std::shared_ptr<OdbcStatementCache> cache_;
     QHash<QString, QByteArray> declaredTypes_;
     // The back end answers vorna_declared_types(); its answers by statement.
     bool declaresTypes_ = false;

@@ -1,6 +1,7 @@
 #include "platform/db/drivers/odbc/odbc_cursor.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/odbc/odbc_statement_cache.h"
 #include "platform/db/drivers/sqlite/declared_type.h"
 
 #include <charconv>
@@ -115,8 +116,8 @@ QString two(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0'
 
 OdbcCursor::OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params, bool sqliteBackEnd,
                        const QSet<QString>& quotedNames, const DeclaredType& declaredType,
-                       const DeclaredTypes* declared)
-    : stmt_(stmt), params_(std::move(params)), sqlite_(sqliteBackEnd) {
+                       const DeclaredTypes* declared, OdbcStatementLease lease)
+    : stmt_(stmt), lease_(std::move(lease)), params_(std::move(params)), sqlite_(sqliteBackEnd) {
     try {
         describe(quotedNames, declaredType, declared);
     } catch (...) {
@@ -127,6 +128,10 @@ OdbcCursor::OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params,
 }
 
 OdbcCursor::~OdbcCursor() {
+    if (const std::shared_ptr<OdbcStatementCache> cache = lease_.cache.lock()) {
+        cache->giveBack(lease_.sql, stmt_);
+        return;
+    }
     SQLFreeStmt(stmt_, SQL_CLOSE);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
 }

@@ -14,6 +14,15 @@
 
 namespace vorna {
 
+class OdbcStatementCache;
+
+// Where a cursor's statement handle goes when the cursor is done: back to
+// the cache entry of its text, or, without one, freed.
+struct OdbcStatementLease {
+    std::weak_ptr<OdbcStatementCache> cache;
+    QString sql;
+};
+
 // How one column's values are read from the driver.
 enum class OdbcFetch : quint8 {
     Text,       // UTF-8 text as it is
@@ -42,7 +51,7 @@ public:
     // Takes ownership of `stmt`, executed, and of the buffers bound to it.
     OdbcCursor(SQLHSTMT stmt, std::unique_ptr<TOdbcParamBuffers> params, bool sqliteBackEnd,
                const QSet<QString>& quotedNames, const DeclaredType& declaredType,
-               const DeclaredTypes* declared = nullptr);
+               const DeclaredTypes* declared = nullptr, OdbcStatementLease lease = {});
     ~OdbcCursor() override;
 
     int columnCount() const override { return static_cast<int>(columns_.size()); }
@@ -61,6 +70,7 @@ private:
     void putFirst(TRowBuffer& rows) const;
 
     SQLHSTMT stmt_;
+    OdbcStatementLease lease_;
     std::unique_ptr<TOdbcParamBuffers> params_;
     bool sqlite_;
     std::vector<TColumnInfo> columns_;
