@@ -259,6 +259,37 @@ TEST_F(PackageTest, DemoRunsFromTheUnpackedRoot) {
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// The demo's server routines as an SQLite extension load from the unpacked
+// tree into a program of the system (the sqlite3 shell), as an ODBC source's
+// LoadExt loads them, and bring what the demo's statements need.
+TEST_F(PackageTest, TheDemoRoutinesLoadFromTheUnpackedRoot) {
+    if (QStringLiteral(VORNA_DEMO_EXTENSION).isEmpty())
+        GTEST_SKIP() << "the build has no demo routines extension";
+    ASSERT_NO_FATAL_FAILURE(unpack());
+    const QString db = work.filePath(QStringLiteral("db"));
+    const QProcessEnvironment env = cleanEnvironment();
+    const Outcome init = run(inRoot(installed(VORNA_INSTALL_BINDIR, QStringLiteral("vorna-host"))),
+                             {QStringLiteral("init"), QStringLiteral("--db"), db}, env, elsewhere.path());
+    ASSERT_EQ(init.code, 0) << init.err.toStdString();
+    const QString extension =
+        QDir::cleanPath(inRoot(installed(VORNA_INSTALL_MODULEDIR, QStringLiteral(VORNA_DEMO_EXTENSION))));
+    const struct {
+        const char* sql;
+        const char* result;
+    } cases[] = {
+        {"select nvl(null, 'nulo') from dual;", "nulo"},
+        {"select razao_social from vorna_fis.empresa where codigo_empresa = 1;", "Frigorífico Serra Azul Ltda"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(QStringLiteral("sqlite3"),
+                              {QDir(db).filePath(QStringLiteral("VORNA.db")), QStringLiteral(".load ") + extension,
+                               QString::fromUtf8(c.sql)},
+                              env, elsewhere.path());
+        EXPECT_EQ(r.code, 0) << c.sql << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out.trimmed(), QString::fromUtf8(c.result)) << c.sql << ": " << r.err.toStdString();
+    }
+}
+
 // A module beside the program wins over the installed one, as in the build
 // tree; without either the error names the place beside the program.
 TEST_F(PackageTest, TheModuleBesideTheProgramComesFirst) {
