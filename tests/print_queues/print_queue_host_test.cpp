@@ -232,15 +232,22 @@ TEST_F(PrintQueueHostTest, AJobNotSentWholeIsCancelled) {
     ASSERT_TRUE(small.started()) << small.whyNot().toStdString();
     PrinterPort port;
     ASSERT_TRUE(small.addRawQueue(QStringLiteral("SMALLQ"), port.port()).isEmpty());
-    const HostResult r = host({"mirror", "quemora", "--invoices", "1001,1002,1003,1004,1005,1006,1007,1008",
-                               "--printer", "SMALLQ"},
-                              small.server());
-    EXPECT_EQ(r.code, 1) << r.outText().toStdString() << r.errText().toStdString();
-    EXPECT_TRUE(r.errText().contains(QStringLiteral("The print queue \"SMALLQ\" did not take the job")))
-        << r.errText().toStdString();
-    const QStringList pending = small.pendingJobs(QStringLiteral("SMALLQ"));
-    EXPECT_TRUE(pending.isEmpty()) << pending.join(u'\n').toStdString();
-    EXPECT_EQ(port.waitingJobs(), 0);
+    // The mirror's ESC/P stream, and the report's pages drawn (a raw queue
+    // takes any document as it is).
+    const QStringList runs[] = {
+        {"mirror", "quemora", "--invoices", "1001,1002,1003,1004,1005,1006,1007,1008", "--printer", "SMALLQ"},
+        {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--printer", "SMALLQ"},
+    };
+    for (const QStringList& args : runs) {
+        SCOPED_TRACE(args.first().toStdString());
+        const HostResult r = host(args, small.server());
+        EXPECT_EQ(r.code, 1) << r.outText().toStdString() << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains(QStringLiteral("The print queue \"SMALLQ\" did not take the job")))
+            << r.errText().toStdString();
+        const QStringList pending = small.pendingJobs(QStringLiteral("SMALLQ"));
+        EXPECT_TRUE(pending.isEmpty()) << pending.join(u'\n').toStdString();
+        EXPECT_EQ(port.waitingJobs(), 0);
+    }
 }
 
 // An empty queue name would print on the default queue nobody chose.
