@@ -108,6 +108,9 @@ protected:
 // "Odbc" has the back end's catalogue and declared types; "Plain" is the
 // bare SQLite ODBC driver, typed from the driver's own column metadata.
 TEST_F(OdbcQuery, FieldsAreTypedAndValuedAsTheEmbeddedDriverDoes) {
+    static_cast<TSqliteConnection&>(*embedded.Handle())
+        .execNative(QStringLiteral("INSERT INTO VORNA.GRAVADOS VALUES (1, 'Peñarol', 10.25, 3, '2026-03-01',"
+                                   " '2026-03-01 14:30:05', x'000102')"));
     TDatabase plain(nullptr, &session);
     plain.setDatabaseName(QStringLiteral("Plain"));
     plain.setHandle(session.openConnection(QStringLiteral("ODBC"), test::OdbcParams(mainFile(), false)));
@@ -133,6 +136,7 @@ TEST_F(OdbcQuery, FieldsAreTypedAndValuedAsTheEmbeddedDriverDoes) {
         {"select * from vorna.declarados", true},
         {"select A as X, B as Y from vorna.declarados", false},
         {"select count(*) as N from TIPOS;", true},
+        {"select * from vorna.gravados", true},
         // Computed columns whose first value is null are texts; their later
         // numbers are still numbers.
         {"select case when N = 1 then null else N * 1.5 end as C, case when N = 1 then null else N end as I,"
