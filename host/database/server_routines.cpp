@@ -252,13 +252,17 @@ QVariant contabilizaNotaSaida(TSqliteConnection& c, const QVector<QVariant>& arg
 
 // The balance statement, prepared once a connection: a report calls the
 // routine once or twice for every product it lists. Kept with the package
-// state, so it is finalized with the connection (whose close waits for it).
-TNativeStatement& balanceStatement(TSqliteConnection& c)
+// state, so it is finalized with the connection (whose close waits for it)
+// -- unless the connection keeps no statements at all (a statement cache of
+// 0, as the demo routines' extension sets on the connection it wraps: its
+// owner closes it with sqlite3_close, which a kept statement would make
+// fail); then each call prepares one and finalizes it.
+std::shared_ptr<TNativeStatement> balanceStatement(TSqliteConnection& c)
 {
     using Cached = std::shared_ptr<TNativeStatement>;
     const QVariant cached = c.packageState(kBalanceStatementState);
     if (cached.canConvert<Cached>())
-        return *cached.value<Cached>();
+        return cached.value<Cached>();
     auto st = std::make_shared<TNativeStatement>(c.native(), QStringLiteral(
         "SELECT COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
         "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
@@ -267,8 +271,9 @@ TNativeStatement& balanceStatement(TSqliteConnection& c)
         "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
         "   AND CODIGO_MATERIAL = ?3 "
         "   AND DATA_MOVIMENTO <= ?4"));
-    c.setPackageState(kBalanceStatementState, QVariant::fromValue(st));
-    return *st;
+    if (c.statementCacheLimit() > 0)
+        c.setPackageState(kBalanceStatementState, QVariant::fromValue(st));
+    return st;
 }
 
 // Current stock of a material: the signed sum of its movements up to the
@@ -282,7 +287,8 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
     toNumber(args.value(1), &warehouse);
     toNumber(args.value(2), &material);
     const QString day = toIsoDay(args.value(3));
-    TNativeStatement& st = balanceStatement(c);
+    const std::shared_ptr<TNativeStatement> held = balanceStatement(c);
+    TNativeStatement& st = *held;
     // Ready for the next call however this one ends.
     struct Reset {
         TNativeStatement& st;

@@ -26,7 +26,9 @@ public:
         EXPECT_EQ(rc, SQLITE_OK) << file.toStdString();
         sqlite3_enable_load_extension(db_, 1);
     }
-    ~NativeConnection() { sqlite3_close(db_); }
+    // The owner closes it as the SQLite ODBC driver does (sqlite3_close):
+    // nothing the routines keep may hold it open.
+    ~NativeConnection() { EXPECT_EQ(sqlite3_close(db_), SQLITE_OK) << sqlite3_errmsg(db_); }
     NativeConnection(const NativeConnection&) = delete;
     NativeConnection& operator=(const NativeConnection&) = delete;
 
