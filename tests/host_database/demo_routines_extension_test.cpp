@@ -89,6 +89,8 @@ TEST_F(DemoRoutinesExtension, AWholeDemoDatabaseGetsTheRoutinesAndItsSchemas)
         // The builtins of the embedded driver.
         {"select DUMMY from DUAL", "X"},
         {"select NVL(null, 'x')", "x"},
+        {"select VORNA__PKG_VORNA__SET_EMPRESA(2) is null and VORNA__PKG_VORNA__GET_EMPRESA() = 2", "1"},
+        {"select length(VORNA_SYSDATE()) >= 10", "1"},
         {"select instr(vorna_dialect_catalogue(), 'T\tVORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL\t') > 0", "1"},
         {"select instr(vorna_dialect_catalogue(), 'S\tVORNA.CLAUSULA_IN\t') > 0", "1"},
     };
