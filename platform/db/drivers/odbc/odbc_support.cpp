@@ -13,27 +13,27 @@ QString OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, bool sqliteBac
     SQLINTEGER native = 0;
     std::string message(1024, '\0');
     SQLSMALLINT length = 0;
+    // The first record is the cause; later ones are its consequences.
+    SQLRETURN rc = SQLGetDiagRec(handleType, handle, 1, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                                 static_cast<SQLSMALLINT>(message.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
+        message.assign(static_cast<size_t>(length) + 1, '\0');
+        rc = SQLGetDiagRec(handleType, handle, 1, state, &native, reinterpret_cast<SQLCHAR*>(message.data()),
+                           static_cast<SQLSMALLINT>(message.size()), &length);
+    }
     QString text;
     QString sqlState;
-    for (SQLSMALLINT rec = 1;; ++rec) {
-        SQLRETURN rc = SQLGetDiagRec(handleType, handle, rec, state, &native,
-                                     reinterpret_cast<SQLCHAR*>(message.data()),
-                                     static_cast<SQLSMALLINT>(message.size()), &length);
-        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
-            message.assign(static_cast<size_t>(length) + 1, '\0');
-            rc = SQLGetDiagRec(handleType, handle, rec, state, &native,
-                               reinterpret_cast<SQLCHAR*>(message.data()),
-                               static_cast<SQLSMALLINT>(message.size()), &length);
-        }
-        if (!SQL_SUCCEEDED(rc))
-            break;
+    if (SQL_SUCCEEDED(rc)) {
         text = QString::fromUtf8(message.data(), std::min<int>(length, static_cast<int>(message.size()) - 1));
         sqlState = QString::fromLatin1(reinterpret_cast<const char*>(state), 5);
-        // The first record is the cause; later ones are its consequences.
-        break;
     }
     if (sqlState.isEmpty())
         return QStringLiteral("the ODBC driver reported a failure without diagnostics");
+    return FormatOdbcMessage(sqlState, static_cast<int>(native), text, sqliteBackEnd, secret);
+}
+
+QString FormatOdbcMessage(const QString& sqlState, int native, QString text, bool sqliteBackEnd,
+                          const QString& secret) {
     // "[unixODBC][Driver Manager]..." and "[SQLite]..." name who spoke.
     static const QRegularExpression speakers(QStringLiteral(R"(^(\[[^\]]*\])+\s*)"));
     text.remove(speakers);

@@ -22,6 +22,9 @@ class EDatabaseError;
 // (IDENTIFIED BY, PWD=, and `secret` itself) never reach the text.
 QString OdbcDiagnostics(SQLSMALLINT handleType, SQLHANDLE handle, bool sqliteBackEnd,
                         const QString& secret = QString());
+// The same for one diagnostic record's parts.
+VORNA_PLATFORM_API QString FormatOdbcMessage(const QString& sqlState, int native, QString text,
+                                             bool sqliteBackEnd, const QString& secret = QString());
 [[noreturn]] void ThrowOdbcError(SQLSMALLINT handleType, SQLHANDLE handle, bool sqliteBackEnd,
                                  const QString& prefix = QString());
 
