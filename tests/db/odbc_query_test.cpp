@@ -290,13 +290,22 @@ TEST_F(OdbcQuery, LargeObjectsRoundTripWhole) {
                             TBoundParam{QStringLiteral("foto"), TFieldType::ftBlob, logo}});
     EXPECT_EQ(stored(QStringLiteral("select length(FOTO) || ' ' || typeof(FOTO) from gravados where ID = 9")),
               QStringList{QStringLiteral("102400 blob")});
+    // A long text whose accented letters fall across the driver's parts.
+    QString text;
+    while (text.size() < 30000)
+        text += QStringLiteral("Ação à Peñarol %1; ").arg(text.size());
+    auto insert = query(QStringLiteral("Odbc"), QStringLiteral("update vorna.gravados set NOME = :nome where ID = 9"));
+    insert->ParamByName(QStringLiteral("nome")).setAsString(text);
+    insert->ExecSQL();
+    EXPECT_EQ(insert->RowsAffected(), 1);
     for (const char* database : {"Embedded", "Odbc"}) {
         SCOPED_TRACE(database);
-        auto q = query(QString::fromLatin1(database), QStringLiteral("select FOTO from vorna.gravados where ID = 9"));
+        auto q = query(QString::fromLatin1(database), QStringLiteral("select FOTO, NOME from vorna.gravados where ID = 9"));
         q->Open();
         ASSERT_FALSE(q->Eof());
         EXPECT_EQ(q->Fields(0).DataType(), TFieldType::ftBlob);
         EXPECT_TRUE(q->Fields(0).AsBytes() == logo);
+        EXPECT_TRUE(q->Fields(1).AsString() == text);
     }
 }
 

@@ -286,9 +286,12 @@ bool OdbcCursor::readBytes(int col, SQLSMALLINT cType) {
             ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
         if (indicator == SQL_NULL_DATA)
             return false;
-        const bool truncated = indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) + terminator > sizeof chunk;
+        // A part that did not fit comes with a warning and fills the buffer;
+        // the last part comes with its length.
+        const bool truncated = rc == SQL_SUCCESS_WITH_INFO &&
+                               (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) + terminator > sizeof chunk);
         if (!truncated) {
-            bytes_.append(chunk, static_cast<size_t>(indicator));
+            bytes_.append(chunk, std::min(static_cast<size_t>(indicator), sizeof chunk - terminator));
             return true;
         }
         bytes_.append(chunk, sizeof chunk - terminator);
