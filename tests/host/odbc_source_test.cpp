@@ -6,6 +6,7 @@
 #include "tests/support/host_process.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -124,6 +125,33 @@ TEST_F(OdbcSourceTest, PriceReportWorkbookHoldsTheCellsOfTheEmbeddedDriver) {
     const QJsonDocument expected = cells(file(QStringLiteral("embedded.xlsx")));
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(cells(file(QStringLiteral("odbc.xlsx"))), expected);
+}
+
+TEST_F(OdbcSourceTest, WindowsShowWhatTheyShowOnTheEmbeddedDriver) {
+    const struct {
+        const char* name;
+        QStringList args;  // the picture's file name follows
+    } cases[] = {
+        // The posting fails on the server; the translator opens the
+        // inconsistency window over the rows the package recorded.
+        {"post", {"post", "--invoice", "1003", "--preview-png"}},
+        {"lookup", {"lookup", "global5", "--sql",
+                    "select codigo_produto \"Código\", descricao \"Descrição\" from vorna_ven.produto",
+                    "--preview-png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = file(QStringLiteral("%1-embedded.png").arg(QLatin1String(c.name)));
+        const QString b = file(QStringLiteral("%1-odbc.png").arg(QLatin1String(c.name)));
+        const vorna::test::HostResult ra = embedded(QStringList(c.args) << a);
+        ASSERT_EQ(ra.code, 0) << ra.errText().toStdString();
+        const vorna::test::HostResult rb = odbc(QStringList(c.args) << b);
+        ASSERT_EQ(rb.code, 0) << rb.errText().toStdString();
+        EXPECT_EQ(rb.outText().replace(b, a), ra.outText());  // but for the picture's name
+        const QImage expected(a);
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_TRUE(QImage(b) == expected) << "differs: " << b.toStdString();
+    }
 }
 
 TEST_F(OdbcSourceTest, TheHandoffGoesThroughTheSourceWithoutItsPassword) {
