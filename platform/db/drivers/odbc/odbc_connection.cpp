@@ -297,6 +297,9 @@ const QList<std::optional<QByteArray>>* TOdbcConnection::declaredTypesOf(const s
         TRowBuffer rows(cursor.columnCount());
         if (cursor.columnCount() != 1 || !cursor.fetch(rows) || rows.isNull(0, 0))
             return nullptr;
+        // Texts made up on the fly (values written into them) would pile up.
+        if (declaredByStatement_.size() >= 4096)
+            declaredByStatement_.clear();
         return &declaredByStatement_.insert(key, TDialectCatalogue::parseDeclaredTypes(rows.bytes(0, 0))).value();
     } catch (const EDatabaseError&) {
         return nullptr;  // the driver's own metadata then
