@@ -155,14 +155,26 @@ TEST_F(OdbcSourceTest, WindowsShowWhatTheyShowOnTheEmbeddedDriver) {
 }
 
 TEST_F(OdbcSourceTest, TheHandoffGoesThroughTheSourceWithoutItsPassword) {
-    const vorna::test::HostResult r = vorna::test::runHost(
-        {"attach", "--trace-sql", "--odbc", source(demo.folder()) + QStringLiteral(";PWD=Segredo42")}, out);
-    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
-    const QString said = r.outText() + r.errText();
-    EXPECT_TRUE(said.contains(QStringLiteral("DBSync handed over the session"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("handoff rows left: 0"))) << said.toStdString();
-    EXPECT_TRUE(said.contains(QStringLiteral("PWD=***"))) << said.toStdString();
-    EXPECT_FALSE(said.contains(QStringLiteral("Segredo42"))) << said.toStdString();
+    const struct {
+        const char* password;  // as written in the connection string
+        const char* secret;    // what must never show
+    } cases[] = {
+        {"PWD=Segredo42", "Segredo42"},
+        {"pwd = {Se;gr=edo}}42}", "gr=edo"},  // braced, with a separator and a closing brace inside
+        {"PASSWORD=Outro77", "Outro77"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        const vorna::test::HostResult r = vorna::test::runHost(
+            {"attach", "--trace-sql", "--odbc", source(demo.folder()) + QStringLiteral(";") + QLatin1String(c.password)},
+            out);
+        ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        const QString said = r.outText() + r.errText();
+        EXPECT_TRUE(said.contains(QStringLiteral("DBSync handed over the session"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("handoff rows left: 0"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("***"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String(c.secret))) << said.toStdString();
+    }
 }
 
 TEST_F(OdbcSourceTest, WhatCannotWorkIsRefusedWithTheReason) {
