@@ -9,7 +9,6 @@
 #include "platform/db/sql_lexer.h"
 
 #include <QHash>
-#include <list>
 
 namespace vorna {
 
