@@ -39,19 +39,20 @@ VORNA_PLATFORM_API PrintQueue FindPrintQueue(const QString& name);
 // them (stopped): a job sent there would not print.
 VORNA_PLATFORM_API PrintQueue ReadyPrintQueue(const QString& name);
 
-// Sends `document` as one job in the given MIME format (application/pdf,
-// application/vnd.cups-raw, ...) to the queue and returns the job's number.
-// A queue that refuses new jobs or holds them is not sent anything; a job
-// that cannot be sent whole is cancelled, so nothing half-sent stays in the
-// queue. Either way vorna::Exception says what went wrong, naming the queue.
+// How a job is sent.
 struct PrintJobOptions {
     QString title = QStringLiteral("vorna");
-    QString format;       // MIME type of the document
+    QString format;       // MIME type of the document (application/pdf, application/vnd.cups-raw, ...)
     QString media;        // page size keyword (PWG or Adobe), empty: the queue's own
     int copies = 1;
     bool landscape = false;
     QString sides;        // "two-sided-long-edge", ...; empty: the queue's own
 };
+
+// Sends `document` as one job to the queue and returns the job's number. A
+// queue that refuses new jobs or holds them is not sent anything; a job that
+// cannot be sent whole is cancelled, so nothing half-sent stays in the
+// queue. Either way vorna::Exception says what went wrong, naming the queue.
 VORNA_PLATFORM_API int SubmitPrintJob(const PrintQueue& queue, const QByteArray& document,
                                       const PrintJobOptions& options);
 
