@@ -7,14 +7,19 @@ using vorna::test::LibraryTest;
 
 namespace {
 
-class DataServicesTest : public LibraryTest {
+// Through both drivers: the host hands the library an embedded connection,
+// or one through ODBC. The parameter comes first, so that it is there when
+// the library's fixture opens the connection.
+class DataServicesTest : public testing::WithParamInterface<bool>, public LibraryTest {
 protected:
-    DataServicesTest() { library::DBSync(handle()); }
+    DataServicesTest() : LibraryTest(GetParam()) { library::DBSync(handle()); }
 };
+INSTANTIATE_TEST_SUITE_P(Drivers, DataServicesTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Odbc" : "Embedded"; });
 
 } // namespace
 
-TEST_F(DataServicesTest, CompanyNameInCapitalsOfAToZOnly) {
+TEST_P(DataServicesTest, CompanyNameInCapitalsOfAToZOnly) {
     test::TraceRecorder trace;
     EXPECT_EQ(NomeEmpresa(1), QStringLiteral("FRIGORíFICO SERRA AZUL LTDA"));
     EXPECT_EQ(NomeEmpresa(99), QString());
@@ -24,14 +29,14 @@ TEST_F(DataServicesTest, CompanyNameInCapitalsOfAToZOnly) {
     EXPECT_EQ(trace.events[0].params[0].type, TFieldType::ftFloat);
 }
 
-TEST_F(DataServicesTest, AllCompaniesNeedNoQuery) {
+TEST_P(DataServicesTest, AllCompaniesNeedNoQuery) {
     test::TraceRecorder trace;
     EXPECT_EQ(NomeEmpresa(0), QStringLiteral("<Todas>"));
     EXPECT_EQ(NomeEmpresa(-1), QStringLiteral("<Todas>"));
     EXPECT_TRUE(trace.events.empty());
 }
 
-TEST_F(DataServicesTest, BuscaCampoAddsTheConditionOnItsOwnLine) {
+TEST_P(DataServicesTest, BuscaCampoAddsTheConditionOnItsOwnLine) {
     test::TraceRecorder trace;
     EXPECT_EQ(BuscaCampo("vorna_fis.empresa", "razao_social", "codigo_empresa", 2.0, QString()).toString(),
               QStringLiteral("Distribuidora de Carnes Vale do Taquari S.A."));
@@ -46,7 +51,7 @@ TEST_F(DataServicesTest, BuscaCampoAddsTheConditionOnItsOwnLine) {
     EXPECT_EQ(trace.events[0].params[0].value.toString(), QStringLiteral("2"));
 }
 
-TEST_F(DataServicesTest, ServerLookups) {
+TEST_P(DataServicesTest, ServerLookups) {
     handle()->execute(QStringLiteral("BEGIN VORNA.PKG_VORNA.SET_EMPRESA(3); END;"), {});
     EXPECT_EQ(EmpresaAtual(), QVariant(3));
     EXPECT_EQ(RamoAtividadeEmpresa(3), QStringLiteral("SOAP"));
@@ -58,7 +63,7 @@ TEST_F(DataServicesTest, ServerLookups) {
     EXPECT_FALSE(ValorConfiguracao(QStringLiteral("calculo_faturamento")).isValid());
 }
 
-TEST_F(DataServicesTest, LogoOfTheCurrentCompanyOrNothing) {
+TEST_P(DataServicesTest, LogoOfTheCurrentCompanyOrNothing) {
     handle()->execute(QStringLiteral("BEGIN VORNA.PKG_VORNA.SET_EMPRESA(2); END;"), {});
     std::unique_ptr<QImage> logo = LogotipoEmpresa();
     ASSERT_NE(logo, nullptr);

@@ -14,7 +14,9 @@ namespace vorna::test {
 // host's connection open; LibExit and unload afterwards.
 class LibraryTest : public testing::Test {
 protected:
-    LibraryTest() : conn(demo.folder()) {
+    LibraryTest() : LibraryTest(false) {}
+    // `throughOdbc`: the host's connection goes through the ODBC driver.
+    explicit LibraryTest(bool throughOdbc) : conn(demo.folder(), throughOdbc) {
         qputenv("VORNA_ROLE_PASSWORD", DemoDatabase::rolePassword().toUtf8());
         library::Load();
     }

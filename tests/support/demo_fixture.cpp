@@ -32,11 +32,18 @@ DemoDatabase::DemoDatabase() : folder_(dir_.path()) {
     }
 }
 
-DemoConnection::DemoConnection(const QString& folder)
+DemoConnection::DemoConnection(const QString& folder, bool throughOdbc)
     : hook_(demo::installServerRoutinesHook(TSession::Default())),
-      handle_(TSession::Default().openConnection(
-          QStringLiteral("SQLITE"),
-          TStrings{QStringLiteral("SERVER NAME=") + folder, QStringLiteral("USER NAME=") + demo::demoUserName()})) {}
+      handle_(throughOdbc
+                  ? TSession::Default().openConnection(
+                        QStringLiteral("ODBC"),
+                        TStrings{QStringLiteral("SERVER NAME=DRIVER=%1;Database=%2;LoadExt=%3;NoCreat=1")
+                                     .arg(QStringLiteral(VORNA_SQLITE_ODBC_DRIVER),
+                                          demo::demoSchemaFile(folder, demo::demoSchemas().first()),
+                                          QStringLiteral(VORNA_DEMO_ROUTINES_EXTENSION))})
+                  : TSession::Default().openConnection(
+                        QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + folder,
+                                                           QStringLiteral("USER NAME=") + demo::demoUserName()})) {}
 
 DemoConnection::~DemoConnection() {
     TSession::Default().closeConnection(handle_);

@@ -25,10 +25,12 @@ private:
 };
 
 // A connection of the default session on a demo copy, with the server
-// routines installed; closed and unhooked on destruction.
+// routines installed; closed and unhooked on destruction. `throughOdbc`
+// opens it through the ODBC driver instead: unixODBC, the SQLite ODBC
+// driver and the demo routines loaded as an extension.
 class DemoConnection {
 public:
-    explicit DemoConnection(const QString& folder);
+    explicit DemoConnection(const QString& folder, bool throughOdbc = false);
     ~DemoConnection();
     TDbHandle handle() const { return handle_; }
 
