@@ -5,13 +5,21 @@
 using namespace vorna;
 using vorna::test::LibraryTest;
 
-using HandoffTest = LibraryTest;
+// Through both drivers: the host hands the library an embedded connection,
+// or one through ODBC. The parameter comes first, so that it is there when
+// the library's fixture opens the connection.
+class HandoffTest : public testing::WithParamInterface<bool>, public LibraryTest {
+protected:
+    HandoffTest() : LibraryTest(GetParam()) {}
+};
+INSTANTIATE_TEST_SUITE_P(Drivers, HandoffTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Odbc" : "Embedded"; });
 
 namespace {
 int activeLanguage() { return DataModule_Library->siLangDispatcher_Main->ActiveLanguage(); }
 }
 
-TEST_F(HandoffTest, RowsBecomeTheParameterListInOrderAndAreDeleted) {
+TEST_P(HandoffTest, RowsBecomeTheParameterListInOrderAndAreDeleted) {
     handoffRow("*BDE*DEFAULT COMPANY", "2", 2);
     handoffRow("*BDE*LANGUAGE", "3", 1);
     hostExec("insert into vorna.vorna_session (name, c_value, n_value) values ('HOST SETTING', 'x', 0)");
@@ -29,7 +37,7 @@ TEST_F(HandoffTest, RowsBecomeTheParameterListInOrderAndAreDeleted) {
     EXPECT_EQ(database1().Handle(), handle());
 }
 
-TEST_F(HandoffTest, NamesLoseTheMarkerValuesKeepIt) {
+TEST_P(HandoffTest, NamesLoseTheMarkerValuesKeepIt) {
     handoffRow("*BDE*SERVER NAME", "db*BDE*01", 1);
     handoffRow("*BDE*", "sem nome", 2);
     handoffRow("*BDE*LANGUAGE", "2", 3);
@@ -41,7 +49,7 @@ TEST_F(HandoffTest, NamesLoseTheMarkerValuesKeepIt) {
     EXPECT_EQ(hostRows("select name from vorna.vorna_session"), QStringList{"*bde*USER NAME"});
 }
 
-TEST_F(HandoffTest, MissingOrBadLanguageMeansPortuguese) {
+TEST_P(HandoffTest, MissingOrBadLanguageMeansPortuguese) {
     for (const char* value : std::initializer_list<const char*>{"", "inglês", "2.5", nullptr}) {
         handoffRow("*BDE*LANGUAGE", "3", 1);
         library::DBSync(handle());
@@ -53,7 +61,7 @@ TEST_F(HandoffTest, MissingOrBadLanguageMeansPortuguese) {
     }
 }
 
-TEST_F(HandoffTest, SecondCallWithoutRowsEmptiesTheListAndKeepsTheSession) {
+TEST_P(HandoffTest, SecondCallWithoutRowsEmptiesTheListAndKeepsTheSession) {
     handoffRow("*BDE*DEFAULT COMPANY", "2", 1);
     library::DBSync(handle());
     library::DBSync(handle());
@@ -65,7 +73,7 @@ TEST_F(HandoffTest, SecondCallWithoutRowsEmptiesTheListAndKeepsTheSession) {
     EXPECT_GT(q.FieldByName(QStringLiteral("N")).AsInteger(), 0);
 }
 
-TEST_F(HandoffTest, DataSetLeftOpenIsClosed) {
+TEST_P(HandoffTest, DataSetLeftOpenIsClosed) {
     library::DBSync(handle());
     TQuery q;
     q.setDatabaseName(QStringLiteral("data_base"));
@@ -75,7 +83,7 @@ TEST_F(HandoffTest, DataSetLeftOpenIsClosed) {
     EXPECT_FALSE(q.Active());
 }
 
-TEST_F(HandoffTest, HandleOfAnotherSessionIsRefused) {
+TEST_P(HandoffTest, HandleOfAnotherSessionIsRefused) {
     TSession other(QStringLiteral("Other"));
     TDbHandle foreign = other.openConnection(
         QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + demo.folder()});
@@ -87,7 +95,7 @@ TEST_F(HandoffTest, HandleOfAnotherSessionIsRefused) {
     }
 }
 
-TEST_F(HandoffTest, FailedReadKeepsTheHandleAndTheOldParameters) {
+TEST_P(HandoffTest, FailedReadKeepsTheHandleAndTheOldParameters) {
     handoffRow("*BDE*LANGUAGE", "3", 1);
     library::DBSync(handle());
     hostExec("drop table vorna.vorna_session");
