@@ -177,6 +177,28 @@ TEST_F(OdbcSourceTest, TheHandoffGoesThroughTheSourceWithoutItsPassword) {
     }
 }
 
+TEST_F(OdbcSourceTest, ADataSourceNameOfOdbcIniAsTheReadmeShowsIt) {
+    QFile ini(file(QStringLiteral("odbc.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral("[vorna-demo]\n"
+                             "Description = Vorna demo database (SQLite ODBC driver, demo routines loaded)\n"
+                             "Driver      = SQLite3\n"
+                             "Database    = %1/VORNA.db\n"
+                             "LoadExt     = %2\n"
+                             "NoCreat     = 1\n"
+                             "Timeout     = 5000\n")
+                  .arg(demo.folder(), QStringLiteral(VORNA_DEMO_ROUTINES_EXTENSION))
+                  .toUtf8());
+    ini.close();
+    QProcessEnvironment env = vorna::test::hostEnvironment(out);
+    env.insert(QStringLiteral("ODBCINI"), ini.fileName());
+    const QStringList statement = {"sql", "select razao_social from vorna_fis.empresa where VORNA.PERMISSAO_EMPRESA(codigo_empresa) = 1 order by 1"};
+    const vorna::test::HostResult r = vorna::test::runHost(QStringList(statement) << "--odbc" << "vorna-demo", env);
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.outText(), embedded(statement).outText());
+    EXPECT_TRUE(r.outText().contains(QStringLiteral("(4 rows)"))) << r.outText().toStdString();
+}
+
 TEST_F(OdbcSourceTest, WhatCannotWorkIsRefusedWithTheReason) {
     QTemporaryDir other;
     ASSERT_TRUE(other.isValid());
