@@ -25,7 +25,9 @@ protected:
             .arg(QStringLiteral(VORNA_SQLITE_ODBC_DRIVER), folder, QStringLiteral(VORNA_DEMO_ROUTINES_EXTENSION));
     }
     vorna::test::HostResult embedded(QStringList args) { return run(args << QStringLiteral("--db") << demo.folder()); }
-    vorna::test::HostResult odbc(QStringList args) { return run(args << QStringLiteral("--odbc") << source(demo.folder())); }
+    vorna::test::HostResult odbc(QStringList args) {
+        return run(args << QStringLiteral("--odbc") << source(demo.folder()));
+    }
     static QByteArray contents(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -192,7 +194,8 @@ TEST_F(OdbcSourceTest, ADataSourceNameOfOdbcIniAsTheReadmeShowsIt) {
     ini.close();
     QProcessEnvironment env = vorna::test::hostEnvironment(out);
     env.insert(QStringLiteral("ODBCINI"), ini.fileName());
-    const QStringList statement = {"sql", "select razao_social from vorna_fis.empresa where VORNA.PERMISSAO_EMPRESA(codigo_empresa) = 1 order by 1"};
+    const QStringList statement = {"sql", "select razao_social from vorna_fis.empresa "
+                                          "where VORNA.PERMISSAO_EMPRESA(codigo_empresa) = 1 order by 1"};
     const vorna::test::HostResult r = vorna::test::runHost(QStringList(statement) << "--odbc" << "vorna-demo", env);
     ASSERT_EQ(r.code, 0) << r.errText().toStdString();
     EXPECT_EQ(r.outText(), embedded(statement).outText());
