@@ -5,6 +5,8 @@
 
 #include "tests/support/host_process.h"
 
+#include "platform/db/connection.h"
+
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -200,6 +202,43 @@ TEST_F(OdbcSourceTest, ADataSourceNameOfOdbcIniAsTheReadmeShowsIt) {
     ASSERT_EQ(r.code, 0) << r.errText().toStdString();
     EXPECT_EQ(r.outText(), embedded(statement).outText());
     EXPECT_TRUE(r.outText().contains(QStringLiteral("(4 rows)"))) << r.outText().toStdString();
+}
+
+// Hosts through ODBC and the embedded driver at work on one demo database at
+// once: each prints the invoices it chose, and a host holding its rows
+// keeps them, whichever road each one takes.
+TEST_F(OdbcSourceTest, HostsOnBothRoadsAtOnceKeepTheirOwnSessionRows) {
+    for (const bool otherThroughOdbc : {true, false}) {
+        SCOPED_TRACE(otherThroughOdbc ? "the other host through ODBC" : "the other host embedded");
+        vorna::test::DemoConnection other(demo.folder(), otherThroughOdbc);
+        other.handle()->execute(QStringLiteral("INSERT INTO VORNA.CLAUSULA_IN (CHAVE, NUMERO) VALUES (1, 1)"), {});
+        other.handle()->execute(
+            QStringLiteral("insert into vorna.vorna_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '3', 0)"), {});
+        const QString a = file(QStringLiteral("odbc-1002.txt"));
+        const QString b = file(QStringLiteral("embedded-1004.txt"));
+        QProcess first;
+        QProcess second;
+        vorna::test::startHost(first, {"mirror", "quemora", "--invoices", "1002", "--text", a, "--odbc", source(demo.folder())},
+                               out);
+        vorna::test::startHost(second, {"mirror", "quemora", "--invoices", "1004", "--text", b, "--db", demo.folder()}, out);
+        const vorna::test::HostResult ra = vorna::test::finishHost(first);
+        const vorna::test::HostResult rb = vorna::test::finishHost(second);
+        ASSERT_EQ(ra.code, 0) << ra.errText().toStdString();
+        ASSERT_EQ(rb.code, 0) << rb.errText().toStdString();
+        const QString printedA = QString::fromUtf8(contents(a));
+        const QString printedB = QString::fromUtf8(contents(b));
+        EXPECT_TRUE(printedA.contains(QStringLiteral("001002")) && !printedA.contains(QStringLiteral("001004")) &&
+                    !printedA.contains(QStringLiteral("001001")));
+        EXPECT_TRUE(printedB.contains(QStringLiteral("001004")) && !printedB.contains(QStringLiteral("001002")) &&
+                    !printedB.contains(QStringLiteral("001001")));
+        auto first_value = [&](const char* sql) {
+            auto cursor = other.handle()->execute(QString::fromUtf8(sql), {});
+            vorna::TRowBuffer rows(cursor->columnCount());
+            return cursor->fetch(rows) ? rows.value(0, 0).toString() : QString();
+        };
+        EXPECT_EQ(first_value("SELECT NUMERO FROM VORNA.CLAUSULA_IN WHERE CHAVE = 1"), QStringLiteral("1"));
+        EXPECT_EQ(first_value("select c_value from vorna.vorna_session where name like '*BDE*%'"), QStringLiteral("3"));
+    }
 }
 
 TEST_F(OdbcSourceTest, WhatCannotWorkIsRefusedWithTheReason) {
