@@ -3,7 +3,7 @@
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
 #include "host/database/role_password.h"
-#include "platform/app/program_folder.h"
+#include "host/plugin_session.h"
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
 #include "platform/db/database_error.h"
@@ -11,6 +11,7 @@
 #include "platform/db/session.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace vorna::host {
@@ -52,7 +53,7 @@ QString odbcOptionHelp() {
         "of odbc.ini, or a connection string such as \"DRIVER=/usr/lib/x86_64-linux-gnu/odbc/"
         "libsqlite3odbc.so;Database=DIR/VORNA.db;LoadExt=%1/vorna_demo_routines.so\" (the demo "
         "database on the SQLite ODBC driver with the demo routines loaded). Not with --db.")
-        .arg(ProgramFolder());
+        .arg(QFileInfo(defaultLibraryPath()).absolutePath());  // the routines sit beside the module
 }
 
 bool odbcSource(const QString& db, bool odbcSet, const QString& odbc, const QString& command, QTextStream& err,
