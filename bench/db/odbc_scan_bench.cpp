@@ -17,12 +17,11 @@
 namespace {
 
 constexpr int kRows = 100000;
-constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 struct Fixture {
     QTemporaryDir dir;
     QString file = dir.filePath(QStringLiteral("VORNA_VEN.db"));
-    QString connection = QStringLiteral("DRIVER=%1;Database=%2").arg(QString::fromLatin1(kDriver), file);
+    QString connection = QStringLiteral("DRIVER=%1;Database=%2").arg(QStringLiteral(VORNA_SQLITE_ODBC_DRIVER), file);
     vorna::TSession session{QStringLiteral("Bench")};
     vorna::TDatabase db{nullptr, &session};
 

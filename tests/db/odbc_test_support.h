@@ -6,8 +6,9 @@
 
 namespace vorna::test {
 
-// The SQLite ODBC driver the tests reach the engine through.
-inline const char* kSqliteOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+// The SQLite ODBC driver the tests reach the engine through (found by the
+// build, see cmake/VornaSqliteOdbc.cmake).
+inline const char* kSqliteOdbcDriver = VORNA_SQLITE_ODBC_DRIVER;
 
 // A connection string on an SQLite file; with routines, the test extension
 // (the embedded driver's builtins, dialect catalogue and a few routines) is
