@@ -4,19 +4,18 @@
 // what the data-access layer costs on top of the ODBC driver.
 
 #include "platform/db/database.h"
-#include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "bench/support/item_scan.h"
 #include "bench/support/paired_main.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
-#include <sqlite3.h>
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kRows = vorna::bench::kItemRows;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -26,17 +25,7 @@ struct Fixture {
     vorna::TDatabase db{nullptr, &session};
 
     Fixture() {
-        sqlite3* raw = nullptr;
-        sqlite3_open(file.toUtf8().constData(), &raw);
-        sqlite3_exec(raw,
-                     "PRAGMA synchronous=OFF;"
-                     "CREATE TABLE ITEM (SEQUENCIAL INTEGER, DESCRICAO VARCHAR2(60), PRECO NUMBER(15,4),"
-                     " ALTERADO DATETIME);"
-                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000)"
-                     " INSERT INTO ITEM SELECT x, 'Produto de teste numero ' || x, x * 1.25,"
-                     " '2026-12-16 08:00:00' FROM c;",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
+        vorna::bench::CreateItemTable(file);
         db.setDatabaseName(QStringLiteral("Data_Base"));
         db.setHandle(session.openConnection(QStringLiteral("ODBC"),
                                             vorna::TStrings{QStringLiteral("SERVER NAME=") + connection}));
@@ -51,27 +40,12 @@ Fixture& fixture() {
 void BM_TQueryOdbcScan(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        vorna::TQuery q(nullptr, &f.session);
-        q.setDatabaseName(QStringLiteral("Data_Base"));
-        q.SQL().Add(QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from item"));
-        q.Open();
-        vorna::TField& seq = q.FieldByName(QStringLiteral("SEQUENCIAL"));
-        vorna::TField& desc = q.FieldByName(QStringLiteral("DESCRICAO"));
-        vorna::TField& preco = q.FieldByName(QStringLiteral("PRECO"));
-        vorna::TField& alterado = q.FieldByName(QStringLiteral("ALTERADO"));
-        qint64 n = 0;
-        double total = 0;
-        qsizetype chars = 0;
-        for (; !q.Eof(); q.Next()) {
-            n += seq.AsInteger();
-            chars += desc.AsString().size();
-            total += preco.AsFloat();
-            chars += alterado.IsNull() ? 0 : 1;
-        }
-        if (n != qint64(kRows) * (kRows + 1) / 2)
+        vorna::bench::ItemScanSums sums =
+            vorna::bench::ScanItems(f.session, QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from item"));
+        if (sums.sequences != vorna::bench::kItemSequenceSum)
             state.SkipWithError("wrong rows");
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(chars);
+        benchmark::DoNotOptimize(sums.prices);
+        benchmark::DoNotOptimize(sums.chars);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -112,7 +86,7 @@ void BM_RawOdbcScan(benchmark::State& state) {
             chars += ind == SQL_NULL_DATA ? 0 : 1;
         }
         SQLFreeHandle(SQL_HANDLE_STMT, st);
-        if (n != qint64(kRows) * (kRows + 1) / 2)
+        if (n != vorna::bench::kItemSequenceSum)
             state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(chars);

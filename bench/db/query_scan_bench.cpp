@@ -3,8 +3,8 @@
 // reports how much the data-access layer costs on top of the engine.
 
 #include "platform/db/database.h"
-#include "platform/db/query.h"
 #include "platform/db/session.h"
+#include "bench/support/item_scan.h"
 #include "bench/support/paired_main.h"
 
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+constexpr int kRows = vorna::bench::kItemRows;
 
 struct Fixture {
     QTemporaryDir dir;
@@ -22,17 +22,7 @@ struct Fixture {
     vorna::TDatabase db{nullptr, &session};
 
     Fixture() {
-        sqlite3* raw = nullptr;
-        sqlite3_open(dir.filePath("VORNA_VEN.db").toUtf8().constData(), &raw);
-        sqlite3_exec(raw,
-                     "PRAGMA synchronous=OFF;"
-                     "CREATE TABLE ITEM (SEQUENCIAL INTEGER, DESCRICAO VARCHAR2(60), PRECO NUMBER(15,4),"
-                     " ALTERADO DATETIME);"
-                     "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000)"
-                     " INSERT INTO ITEM SELECT x, 'Produto de teste numero ' || x, x * 1.25,"
-                     " '2026-12-16 08:00:00' FROM c;",
-                     nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
+        vorna::bench::CreateItemTable(dir.filePath("VORNA_VEN.db"));
         db.setDatabaseName(QStringLiteral("Data_Base"));
         db.setHandle(session.openConnection(QStringLiteral("SQLITE"),
                                             vorna::TStrings{QStringLiteral("SERVER NAME=") + dir.path()}));
@@ -47,26 +37,12 @@ Fixture& fixture() {
 void BM_TQueryScan(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        vorna::TQuery q(nullptr, &f.session);
-        q.setDatabaseName(QStringLiteral("Data_Base"));
-        q.SQL().Add(QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from vorna_ven.item"));
-        q.Open();
-        vorna::TField& seq = q.FieldByName(QStringLiteral("SEQUENCIAL"));
-        vorna::TField& desc = q.FieldByName(QStringLiteral("DESCRICAO"));
-        vorna::TField& preco = q.FieldByName(QStringLiteral("PRECO"));
-        vorna::TField& alterado = q.FieldByName(QStringLiteral("ALTERADO"));
-        qint64 n = 0;
-        double total = 0;
-        qsizetype chars = 0;
-        for (; !q.Eof(); q.Next()) {
-            n += seq.AsInteger();
-            chars += desc.AsString().size();
-            total += preco.AsFloat();
-            chars += alterado.IsNull() ? 0 : 1;
-        }
-        benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(total);
-        benchmark::DoNotOptimize(chars);
+        vorna::bench::ItemScanSums sums = vorna::bench::ScanItems(
+            f.session, QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from vorna_ven.item"));
+        if (sums.sequences != vorna::bench::kItemSequenceSum)
+            state.SkipWithError("wrong rows");
+        benchmark::DoNotOptimize(sums.prices);
+        benchmark::DoNotOptimize(sums.chars);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -89,7 +65,8 @@ void BM_RawSqliteScan(benchmark::State& state) {
             chars += sqlite3_column_type(st, 3) == SQLITE_NULL ? 0 : 1;
         }
         sqlite3_finalize(st);
-        benchmark::DoNotOptimize(n);
+        if (n != vorna::bench::kItemSequenceSum)
+            state.SkipWithError("wrong rows");
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(chars);
     }
