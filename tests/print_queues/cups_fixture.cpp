@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
+#include <cups/cups.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
@@ -308,6 +309,26 @@ QString CupsSpooler::errorLog() const {
         return QStringLiteral("(no error log)");
     const QByteArray all = f.readAll();
     return QString::fromLocal8Bit(all.right(4000));
+}
+
+SpoolerWithQueues::SpoolerWithQueues() {
+    if (!spooler_.started()) {
+        problem_ = QStringLiteral("the tests' own print spooler could not start: ") + spooler_.whyNot();
+        return;
+    }
+    if (!rawPort_.listening() || !pdfPort_.listening()) {
+        problem_ = QStringLiteral("no loopback port to listen on for the printers");
+        return;
+    }
+    const QString raw = spooler_.addRawQueue(QStringLiteral("RAWQ"), rawPort_.port());
+    const QString pdf = spooler_.addPdfQueue(QStringLiteral("GFXQ"), pdfPort_.port());
+    if (!raw.isEmpty() || !pdf.isEmpty())
+        problem_ = QStringLiteral("the spooler took no queue: ") + raw + pdf;
+}
+
+void SpoolerWithQueues::useInThisProcess() const {
+    qputenv("CUPS_SERVER", spooler_.server().toUtf8());
+    cupsSetServer(spooler_.server().toUtf8().constData());
 }
 
 } // namespace vorna::test

@@ -87,4 +87,32 @@ private:
     QString whyNot_;
 };
 
+// What the print-queue suites share: a spooler of their own with two queues,
+// RAWQ (raw, for the dot-matrix stream) and GFXQ (the PDF printer driver),
+// each printing to a loopback port of its own.
+class SpoolerWithQueues {
+public:
+    SpoolerWithQueues();
+    SpoolerWithQueues(const SpoolerWithQueues&) = delete;
+    SpoolerWithQueues& operator=(const SpoolerWithQueues&) = delete;
+
+    // Whether the spooler runs with both queues; problem() why not, in words
+    // fit for a skipped test's message.
+    bool started() const { return problem_.isEmpty(); }
+    const QString& problem() const { return problem_; }
+
+    CupsSpooler& spooler() { return spooler_; }
+    PrinterPort& rawPort() { return rawPort_; }  // RAWQ's printer
+    PrinterPort& pdfPort() { return pdfPort_; }  // GFXQ's printer
+
+    // Makes this process's libcups and Qt's print support use this spooler.
+    void useInThisProcess() const;
+
+private:
+    PrinterPort rawPort_;
+    PrinterPort pdfPort_;
+    CupsSpooler spooler_;  // after the printers: stopped before they go
+    QString problem_;
+};
+
 } // namespace vorna::test

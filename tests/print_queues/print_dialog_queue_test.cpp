@@ -19,54 +19,29 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 namespace vorna {
 namespace {
-
-using test::CupsSpooler;
-using test::PrinterPort;
 
 class PrintDialogQueueTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        spooler = new CupsSpooler;
-        rawPort = new PrinterPort;
-        pdfPort = new PrinterPort;
-        if (!spooler->started()) {
-            setupProblem = QStringLiteral("the tests' own print spooler could not start: ") + spooler->whyNot();
-            return;
-        }
-        const QString raw = spooler->addRawQueue(QStringLiteral("RAWQ"), rawPort->port());
-        const QString pdf = spooler->addPdfQueue(QStringLiteral("GFXQ"), pdfPort->port());
-        if (!raw.isEmpty() || !pdf.isEmpty()) {
-            setupProblem = QStringLiteral("the spooler took no queue: ") + raw + pdf;
-            return;
-        }
-        // This process's spooler from now on, for libcups and Qt's print
-        // support alike.
-        qputenv("CUPS_SERVER", spooler->server().toUtf8());
-        cupsSetServer(spooler->server().toUtf8().constData());
+        cups = new test::SpoolerWithQueues;
+        if (cups->started())
+            cups->useInThisProcess();
     }
     static void TearDownTestSuite() {
-        delete spooler;
-        delete rawPort;
-        delete pdfPort;
-        spooler = nullptr;
-        rawPort = pdfPort = nullptr;
+        delete cups;
+        cups = nullptr;
     }
     void SetUp() override {
-        if (!setupProblem.isEmpty())
-            GTEST_SKIP() << setupProblem.toStdString();
+        if (!cups->started())
+            GTEST_SKIP() << cups->problem().toStdString();
         ASSERT_TRUE(config.isValid());
         qputenv("VORNA_CONFIG", config.filePath(QStringLiteral("vorna.ini")).toUtf8());
     }
     void TearDown() override { qunsetenv("VORNA_CONFIG"); }
 
-    static inline CupsSpooler* spooler = nullptr;
-    static inline PrinterPort* rawPort = nullptr;
-    static inline PrinterPort* pdfPort = nullptr;
-    static inline QString setupProblem;
+    static inline test::SpoolerWithQueues* cups = nullptr;
 
     QTemporaryDir config;
     TApplication app;
@@ -185,8 +160,8 @@ TEST_F(PrintDialogQueueTest, TextPrinterSendsRawQueuesTheStreamAndReportsRefusal
     };
     printer.setOutput({TTextOutput::Kind::Printer, {}, QStringLiteral("RAWQ")});
     job();
-    const std::optional<QByteArray> received = rawPort->nextJob(90000);
-    ASSERT_TRUE(received.has_value()) << spooler->errorLog().toStdString();
+    const std::optional<QByteArray> received = cups->rawPort().nextJob(90000);
+    ASSERT_TRUE(received.has_value()) << cups->spooler().errorLog().toStdString();
     EXPECT_TRUE(*received == encodeEscP(printer.document()));
 
     const struct {
@@ -204,7 +179,7 @@ TEST_F(PrintDialogQueueTest, TextPrinterSendsRawQueuesTheStreamAndReportsRefusal
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.before.isEmpty()) {
-            ASSERT_EQ(spooler->tool(c.before.first(), c.before.mid(1)), 0);
+            ASSERT_EQ(cups->spooler().tool(c.before.first(), c.before.mid(1)), 0);
         }
         printer.setOutput({TTextOutput::Kind::Printer, {}, c.queue});
         QString message;
@@ -213,9 +188,9 @@ TEST_F(PrintDialogQueueTest, TextPrinterSendsRawQueuesTheStreamAndReportsRefusal
         } catch (const Exception& e) {
             message = e.message();
         }
-        const QStringList pending = spooler->pendingJobs(c.queue);
+        const QStringList pending = cups->spooler().pendingJobs(c.queue);
         if (!c.after.isEmpty()) {
-            EXPECT_EQ(spooler->tool(c.after.first(), c.after.mid(1)), 0);
+            EXPECT_EQ(cups->spooler().tool(c.after.first(), c.after.mid(1)), 0);
         }
         EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
         EXPECT_FALSE(printer.jobOpen());

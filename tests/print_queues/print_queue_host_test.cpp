@@ -40,39 +40,20 @@ std::string differences(const QByteArray& got, const QByteArray& wanted) {
 
 class PrintQueueHostTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        spooler = new CupsSpooler;
-        rawPort = new PrinterPort;
-        pdfPort = new PrinterPort;
-        if (!spooler->started()) {
-            setupProblem = QStringLiteral("the tests' own print spooler could not start: ") + spooler->whyNot();
-            return;
-        }
-        if (!rawPort->listening() || !pdfPort->listening()) {
-            setupProblem = QStringLiteral("no loopback port to listen on for the printers");
-            return;
-        }
-        const QString raw = spooler->addRawQueue(QStringLiteral("RAWQ"), rawPort->port());
-        const QString pdf = spooler->addPdfQueue(QStringLiteral("GFXQ"), pdfPort->port());
-        if (!raw.isEmpty() || !pdf.isEmpty())
-            setupProblem = QStringLiteral("the spooler took no queue: ") + raw + pdf;
-    }
+    static void SetUpTestSuite() { cups = new vorna::test::SpoolerWithQueues; }
     static void TearDownTestSuite() {
-        delete spooler;  // stops cupsd before the printers go
-        delete rawPort;
-        delete pdfPort;
-        spooler = nullptr;
-        rawPort = pdfPort = nullptr;
+        delete cups;
+        cups = nullptr;
     }
     void SetUp() override {
-        if (!setupProblem.isEmpty())
-            GTEST_SKIP() << setupProblem.toStdString();
+        if (!cups->started())
+            GTEST_SKIP() << cups->problem().toStdString();
     }
 
     HostResult host(QStringList args, const QString& server = QString()) {
         args << QStringLiteral("--db") << demo.folder();
         QProcessEnvironment env = vorna::test::hostEnvironment(out);
-        env.insert(QStringLiteral("CUPS_SERVER"), server.isEmpty() ? spooler->server() : server);
+        env.insert(QStringLiteral("CUPS_SERVER"), server.isEmpty() ? cups->spooler().server() : server);
         return vorna::test::runHost(args, env);
     }
     QString file(const QString& name) const { return out.filePath(name); }
@@ -93,16 +74,13 @@ protected:
         const std::optional<QByteArray> job = port.nextJob(kJobWaitMs);
         if (!job) {
             ADD_FAILURE() << "no job reached the printer within " << kJobWaitMs / 1000 << " s; spooler log:\n"
-                          << spooler->errorLog().toStdString();
+                          << cups->spooler().errorLog().toStdString();
             return {};
         }
         return *job;
     }
 
-    static inline CupsSpooler* spooler = nullptr;
-    static inline PrinterPort* rawPort = nullptr;
-    static inline PrinterPort* pdfPort = nullptr;
-    static inline QString setupProblem;
+    static inline vorna::test::SpoolerWithQueues* cups = nullptr;
 
     vorna::test::DemoDatabase demo;
     QTemporaryDir out;
@@ -128,7 +106,7 @@ TEST_F(PrintQueueHostTest, MirrorReachesARawQueueByteForByte) {
         ASSERT_EQ(printed.code, 0) << printed.errText().toStdString();
         EXPECT_TRUE(printed.outText().contains(QStringLiteral("sent to the print queue RAWQ")))
             << printed.outText().toStdString();
-        const QByteArray received = jobAt(*rawPort);
+        const QByteArray received = jobAt(cups->rawPort());
         EXPECT_EQ(received.size(), expected.size());
         EXPECT_TRUE(received == expected) << differences(received, expected);
     }
@@ -165,11 +143,11 @@ TEST_F(PrintQueueHostTest, GraphicsQueueGetsTheDocument) {
         }
         const HostResult r = host(c.args);
         ASSERT_EQ(r.code, 0) << r.errText().toStdString();
-        const QByteArray job = jobAt(*pdfPort);
+        const QByteArray job = jobAt(cups->pdfPort());
         ASSERT_TRUE(job.contains("%PDF-")) << "not a PDF document: " << job.left(200).toStdString();
         const QString text = pdfText(job, QStringLiteral("received.pdf"));
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.left(3000).toStdString();
-        EXPECT_EQ(rawPort->waitingJobs(), 0) << "the raw queue's printer got a job too";
+        EXPECT_EQ(cups->rawPort().waitingJobs(), 0) << "the raw queue's printer got a job too";
     }
 }
 
@@ -200,16 +178,16 @@ TEST_F(PrintQueueHostTest, RefusedJobsEndWithAMessageAndLeaveNothingBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (!c.before.isEmpty()) {
-            ASSERT_EQ(spooler->tool(c.before.first(), c.before.mid(1)), 0);
+            ASSERT_EQ(cups->spooler().tool(c.before.first(), c.before.mid(1)), 0);
         }
         const HostResult mirror = host({"mirror", "quemora", "--invoices", "1001", "--printer", c.queue}, c.server);
         const HostResult report = host({"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2",
                                         "--printer", c.queue},
                                        c.server);
-        const QStringList pendingRaw = spooler->pendingJobs(QStringLiteral("RAWQ"));
-        const QStringList pendingPdf = spooler->pendingJobs(QStringLiteral("GFXQ"));
+        const QStringList pendingRaw = cups->spooler().pendingJobs(QStringLiteral("RAWQ"));
+        const QStringList pendingPdf = cups->spooler().pendingJobs(QStringLiteral("GFXQ"));
         if (!c.after.isEmpty()) {
-            EXPECT_EQ(spooler->tool(c.after.first(), c.after.mid(1)), 0);
+            EXPECT_EQ(cups->spooler().tool(c.after.first(), c.after.mid(1)), 0);
         }
         for (const HostResult* r : {&mirror, &report}) {
             EXPECT_EQ(r->code, 1) << r->outText().toStdString() << r->errText().toStdString();
@@ -220,8 +198,8 @@ TEST_F(PrintQueueHostTest, RefusedJobsEndWithAMessageAndLeaveNothingBehind) {
         EXPECT_TRUE(pendingPdf.isEmpty()) << pendingPdf.join(u'\n').toStdString();
     }
     // Once the queues are back nothing that was refused comes out late.
-    EXPECT_EQ(rawPort->waitingJobs(), 0);
-    EXPECT_EQ(pdfPort->waitingJobs(), 0);
+    EXPECT_EQ(cups->rawPort().waitingJobs(), 0);
+    EXPECT_EQ(cups->pdfPort().waitingJobs(), 0);
 }
 
 // A spooler that stops taking the job's pages half-way (here: more than it

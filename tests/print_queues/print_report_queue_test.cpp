@@ -15,48 +15,29 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cups/cups.h>
-
 namespace vorna {
 namespace {
-
-using test::CupsSpooler;
-using test::PrinterPort;
 
 class PrintReportQueueTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        spooler = new CupsSpooler;
-        pdfPort = new PrinterPort;
-        if (!spooler->started()) {
-            setupProblem = QStringLiteral("the tests' own print spooler could not start: ") + spooler->whyNot();
-            return;
-        }
-        const QString pdf = spooler->addPdfQueue(QStringLiteral("GFXQ"), pdfPort->port());
-        if (!pdf.isEmpty()) {
-            setupProblem = QStringLiteral("the spooler took no queue: ") + pdf;
-            return;
-        }
-        qputenv("CUPS_SERVER", spooler->server().toUtf8());
-        cupsSetServer(spooler->server().toUtf8().constData());
+        cups = new test::SpoolerWithQueues;
+        if (cups->started())
+            cups->useInThisProcess();
     }
     static void TearDownTestSuite() {
-        delete spooler;
-        delete pdfPort;
-        spooler = nullptr;
-        pdfPort = nullptr;
+        delete cups;
+        cups = nullptr;
     }
     void SetUp() override {
-        if (!setupProblem.isEmpty())
-            GTEST_SKIP() << setupProblem.toStdString();
+        if (!cups->started())
+            GTEST_SKIP() << cups->problem().toStdString();
         ASSERT_TRUE(dir.isValid());
         qputenv("VORNA_CONFIG", dir.filePath(QStringLiteral("vorna.ini")).toUtf8());
     }
     void TearDown() override { qunsetenv("VORNA_CONFIG"); }
 
-    static inline CupsSpooler* spooler = nullptr;
-    static inline PrinterPort* pdfPort = nullptr;
-    static inline QString setupProblem;
+    static inline test::SpoolerWithQueues* cups = nullptr;
 
     QTemporaryDir dir;
 };
@@ -100,8 +81,8 @@ TEST_F(PrintReportQueueTest, PagesChosenInTheDialogReachTheQueuePicked) {
     ASSERT_GE(report.PageCount(), 3);
     EXPECT_EQ(LastChosenPrinter(), QStringLiteral("GFXQ"));
 
-    const std::optional<QByteArray> job = pdfPort->nextJob(90000);
-    ASSERT_TRUE(job.has_value()) << "nothing reached the printer; spooler log:\n" << spooler->errorLog().toStdString();
+    const std::optional<QByteArray> job = cups->pdfPort().nextJob(90000);
+    ASSERT_TRUE(job.has_value()) << "nothing reached the printer; spooler log:\n" << cups->spooler().errorLog().toStdString();
     const QString path = dir.filePath(QStringLiteral("received.pdf"));
     {
         QFile f(path);
