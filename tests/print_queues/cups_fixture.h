@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <deque>
@@ -113,6 +114,46 @@ private:
     PrinterPort pdfPort_;
     CupsSpooler spooler_;  // after the printers: stopped before they go
     QString problem_;
+};
+
+// A suite on a SpoolerWithQueues started once for the whole suite; each test
+// is skipped, saying why, when it could not be.
+class SpoolerSuite : public testing::Test {
+protected:
+    static void SetUpTestSuite() { cups = new SpoolerWithQueues; }
+    static void TearDownTestSuite() {
+        delete cups;
+        cups = nullptr;
+    }
+    void SetUp() override {
+        if (!cups->started())
+            GTEST_SKIP() << cups->problem().toStdString();
+    }
+
+    static inline SpoolerWithQueues* cups = nullptr;
+};
+
+// The same for a suite that prints from this process: libcups and Qt's print
+// support use the suite's spooler, and each test has a folder of its own
+// holding its configuration file (VORNA_CONFIG), where the queue chosen last
+// is kept.
+class InProcessSpoolerSuite : public SpoolerSuite {
+protected:
+    static void SetUpTestSuite() {
+        SpoolerSuite::SetUpTestSuite();
+        if (cups->started())
+            cups->useInThisProcess();
+    }
+    void SetUp() override {
+        SpoolerSuite::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(dir.isValid());
+        qputenv("VORNA_CONFIG", dir.filePath(QStringLiteral("vorna.ini")).toUtf8());
+    }
+    void TearDown() override { qunsetenv("VORNA_CONFIG"); }
+
+    QTemporaryDir dir;
 };
 
 } // namespace vorna::test

@@ -16,34 +16,13 @@
 
 #include <QComboBox>
 #include <QPrintDialog>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace vorna {
 namespace {
 
-class PrintDialogQueueTest : public testing::Test {
+class PrintDialogQueueTest : public test::InProcessSpoolerSuite {
 protected:
-    static void SetUpTestSuite() {
-        cups = new test::SpoolerWithQueues;
-        if (cups->started())
-            cups->useInThisProcess();
-    }
-    static void TearDownTestSuite() {
-        delete cups;
-        cups = nullptr;
-    }
-    void SetUp() override {
-        if (!cups->started())
-            GTEST_SKIP() << cups->problem().toStdString();
-        ASSERT_TRUE(config.isValid());
-        qputenv("VORNA_CONFIG", config.filePath(QStringLiteral("vorna.ini")).toUtf8());
-    }
-    void TearDown() override { qunsetenv("VORNA_CONFIG"); }
-
-    static inline test::SpoolerWithQueues* cups = nullptr;
-
-    QTemporaryDir config;
     TApplication app;
 };
 

@@ -38,18 +38,8 @@ std::string differences(const QByteArray& got, const QByteArray& wanted) {
         .toStdString();
 }
 
-class PrintQueueHostTest : public testing::Test {
+class PrintQueueHostTest : public vorna::test::SpoolerSuite {
 protected:
-    static void SetUpTestSuite() { cups = new vorna::test::SpoolerWithQueues; }
-    static void TearDownTestSuite() {
-        delete cups;
-        cups = nullptr;
-    }
-    void SetUp() override {
-        if (!cups->started())
-            GTEST_SKIP() << cups->problem().toStdString();
-    }
-
     HostResult host(QStringList args, const QString& server = QString()) {
         args << QStringLiteral("--db") << demo.folder();
         QProcessEnvironment env = vorna::test::hostEnvironment(out);
@@ -79,8 +69,6 @@ protected:
         }
         return *job;
     }
-
-    static inline vorna::test::SpoolerWithQueues* cups = nullptr;
 
     vorna::test::DemoDatabase demo;
     QTemporaryDir out;

@@ -12,35 +12,12 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace vorna {
 namespace {
 
-class PrintReportQueueTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        cups = new test::SpoolerWithQueues;
-        if (cups->started())
-            cups->useInThisProcess();
-    }
-    static void TearDownTestSuite() {
-        delete cups;
-        cups = nullptr;
-    }
-    void SetUp() override {
-        if (!cups->started())
-            GTEST_SKIP() << cups->problem().toStdString();
-        ASSERT_TRUE(dir.isValid());
-        qputenv("VORNA_CONFIG", dir.filePath(QStringLiteral("vorna.ini")).toUtf8());
-    }
-    void TearDown() override { qunsetenv("VORNA_CONFIG"); }
-
-    static inline test::SpoolerWithQueues* cups = nullptr;
-
-    QTemporaryDir dir;
-};
+using PrintReportQueueTest = test::InProcessSpoolerSuite;
 
 // Landscape A4 with a title, a detail row a product and the page number:
 // 120 products make three pages.
