@@ -298,10 +298,16 @@ bool OdbcCursor::readBytes(int col, SQLSMALLINT cType) {
     }
 }
 
+bool OdbcCursor::readFixed(int col, SQLSMALLINT cType, void* value, SQLLEN size) {
+    SQLLEN indicator = 0;
+    if (!SQL_SUCCEEDED(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(col + 1), cType, value, size, &indicator)))
+        ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
+    return indicator != SQL_NULL_DATA;
+}
+
 void OdbcCursor::readRow(TRowBuffer& rows) {
     const int n = static_cast<int>(columns_.size());
     for (int i = 0; i < n; ++i) {
-        const SQLUSMALLINT column = static_cast<SQLUSMALLINT>(i + 1);
         switch (fetch_[static_cast<size_t>(i)]) {
         case OdbcFetch::Text:
             if (readBytes(i, SQL_C_CHAR))
@@ -331,26 +337,17 @@ void OdbcCursor::readRow(TRowBuffer& rows) {
             break;
         case OdbcFetch::Integer: {
             qint64 v = 0;
-            SQLLEN indicator = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(stmt_, column, SQL_C_SBIGINT, &v, 0, &indicator)))
-                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
-            indicator == SQL_NULL_DATA ? rows.putNull() : rows.putInteger(v);
+            readFixed(i, SQL_C_SBIGINT, &v, sizeof v) ? rows.putInteger(v) : rows.putNull();
             break;
         }
         case OdbcFetch::Real: {
             double v = 0;
-            SQLLEN indicator = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(stmt_, column, SQL_C_DOUBLE, &v, 0, &indicator)))
-                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
-            indicator == SQL_NULL_DATA ? rows.putNull() : rows.putReal(v);
+            readFixed(i, SQL_C_DOUBLE, &v, sizeof v) ? rows.putReal(v) : rows.putNull();
             break;
         }
         case OdbcFetch::Timestamp: {
             SQL_TIMESTAMP_STRUCT t{};
-            SQLLEN indicator = 0;
-            if (!SQL_SUCCEEDED(SQLGetData(stmt_, column, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &indicator)))
-                ThrowOdbcError(SQL_HANDLE_STMT, stmt_, sqlite_);
-            if (indicator == SQL_NULL_DATA) {
+            if (!readFixed(i, SQL_C_TYPE_TIMESTAMP, &t, sizeof t)) {
                 rows.putNull();
                 break;
             }

@@ -66,6 +66,9 @@ private:
     // Reads column `col` (0-based) of the current row into bytes_;
     // false for null.
     bool readBytes(int col, SQLSMALLINT cType);
+    // Reads column `col` (0-based) of the current row into a value of a
+    // fixed-size C type (an integer, a double, a timestamp); false for null.
+    bool readFixed(int col, SQLSMALLINT cType, void* value, SQLLEN size);
     void readRow(TRowBuffer& rows);
     void putFirst(TRowBuffer& rows) const;
 
