@@ -199,9 +199,15 @@ int SubmitPrintJob(const PrintQueue& queue, const QByteArray& document, const Pr
     constexpr qsizetype chunk = 64 * 1024;
     for (qsizetype at = 0; at < document.size(); at += chunk) {
         const size_t n = static_cast<size_t>(std::min(chunk, document.size() - at));
-        if (cupsWriteRequestData(http, document.constData() + at, n) != HTTP_STATUS_CONTINUE)
-            throw Exception(QStringLiteral("The job could not be sent to the print queue \"%1\": %2")
-                                .arg(queue.name, lastError()));
+        const http_status_t status = cupsWriteRequestData(http, document.constData() + at, n);
+        if (status != HTTP_STATUS_CONTINUE) {
+            // A spooler that cuts the request off answers over HTTP; the IPP
+            // status still says all is well, so the HTTP answer is the reason.
+            const QString why = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE
+                                    ? lastError()
+                                    : QStringLiteral("%1 (HTTP %2)").arg(QString::fromUtf8(httpStatus(status))).arg(int(status));
+            throw Exception(QStringLiteral("The print queue \"%1\" did not take the job: %2").arg(queue.name, why));
+        }
     }
     if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         throw Exception(QStringLiteral("The print queue \"%1\" did not take the job: %2").arg(queue.name, lastError()));
