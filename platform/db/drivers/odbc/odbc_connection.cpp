@@ -211,6 +211,17 @@ std::shared_ptr<const TOdbcPrepared> TOdbcConnection::prepare(const QString& sql
         if (!IsBlankSql(sql))
             p->statements.push_back(NamedToOdbcMarkers(sql, p->paramNames));
     }
+    // What changes the schema changes the declared types; told once here,
+    // not on every run of a kept statement.
+    for (const SqlToken& t : TokenizeSql(sql)) {
+        if (t.kind == SqlToken::Space || t.kind == SqlToken::Comment)
+            continue;
+        p->changesSchema = t.kind == SqlToken::Word &&
+                           (t.text.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
+                            t.text.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
+                            t.text.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0);
+        break;
+    }
     // Blocks and SET ROLE are not kept: they run seldom, a block may be
     // large, and SET ROLE carries a password that should not outlive its
     // statement.
@@ -249,18 +260,8 @@ std::unique_ptr<TCursor> TOdbcConnection::execute(const QString& sql, const QVec
     const SQLRETURN rc = SQLExecute(st.h);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
-    // What changes the schema changes the declared types.
-    const std::vector<SqlToken> tokens = TokenizeSql(sql);
-    for (const SqlToken& t : tokens) {
-        if (t.kind == SqlToken::Space || t.kind == SqlToken::Comment)
-            continue;
-        if (t.kind == SqlToken::Word &&
-            (t.text.compare(QLatin1String("CREATE"), Qt::CaseInsensitive) == 0 ||
-             t.text.compare(QLatin1String("ALTER"), Qt::CaseInsensitive) == 0 ||
-             t.text.compare(QLatin1String("DROP"), Qt::CaseInsensitive) == 0))
-            forgetSchema();
-        break;
-    }
+    if (p->changesSchema)
+        forgetSchema();
     OdbcCursor::DeclaredType declared;
     const QList<std::optional<QByteArray>>* types = nullptr;
     if (sqlite_) {

@@ -18,6 +18,7 @@ struct TOdbcPrepared {
     QStringList paramNames;                      // what a marker's index names
     QSet<QString> quotedNames;
     bool procedural = false;
+    bool changesSchema = false;                  // CREATE, ALTER or DROP: the declared types change
 };
 
 // The statements one ODBC connection has run, by the text the application
