@@ -291,7 +291,11 @@ bool OdbcCursor::readBytes(int col, SQLSMALLINT cType) {
         const bool truncated = rc == SQL_SUCCESS_WITH_INFO &&
                                (indicator == SQL_NO_TOTAL || static_cast<size_t>(indicator) + terminator > sizeof chunk);
         if (!truncated) {
-            bytes_.append(chunk, std::min(static_cast<size_t>(indicator), sizeof chunk - terminator));
+            // A last part of untold length is a text up to its terminator.
+            const size_t length = indicator == SQL_NO_TOTAL
+                                      ? (terminator ? strnlen(chunk, sizeof chunk - terminator) : sizeof chunk)
+                                      : std::min(static_cast<size_t>(indicator), sizeof chunk - terminator);
+            bytes_.append(chunk, length);
             return true;
         }
         bytes_.append(chunk, sizeof chunk - terminator);
