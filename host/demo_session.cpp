@@ -12,7 +12,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace vorna::host {
 
@@ -73,14 +72,6 @@ bool odbcSource(const QString& db, bool odbcSet, const QString& odbc, const QStr
     return true;
 }
 
-QString withoutOdbcPassword(const QString& source) {
-    static const QRegularExpression password(
-        QStringLiteral("(^|;)(\\s*(?:PWD|PASSWORD)\\s*=\\s*)(\\{(?:[^}]|\\}\\})*\\}|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString shown = source;
-    shown.replace(password, QStringLiteral("\\1\\2***"));
-    return shown;
-}
 
 DemoSession::DemoSession(const QString& folder, QTextStream& log, const QString& odbc)
     : folder_(folder.isEmpty() && odbc.isEmpty() ? demo::defaultDemoFolder() : folder), odbc_(odbc) {
@@ -136,7 +127,9 @@ DemoSession::~DemoSession() {
         session.removeConnectionHook(hookId_);
 }
 
-QString DemoSession::serverName() const { return odbc_.isEmpty() ? folder_ : withoutOdbcPassword(odbc_); }
+QString DemoSession::serverName() const {
+    return odbc_.isEmpty() ? folder_ : MaskConnectionPassword(odbc_, QStringLiteral("***"));
+}
 
 void DemoSession::traceTo(QTextStream& out) {
     TSession::Default().setTraceCallback([&out](const TTraceEvent& e) {

@@ -76,8 +76,6 @@ QString odbcOptionName();
 QString odbcOptionHelp();
 bool odbcSource(const QString& db, bool odbcSet, const QString& odbc, const QString& command, QTextStream& err,
                 QString& source);
-// An ODBC connection string with its password (PWD, PASSWORD) shown as ***.
-QString withoutOdbcPassword(const QString& source);
 
 // Runs a command body and turns any error into a message and exit code 1.
 int guarded(QTextStream& err, const std::function<int()>& body);

@@ -16,4 +16,9 @@ public:
 // text may reach a trace, a message or a log.
 VORNA_PLATFORM_API QString MaskSecrets(const QString& statement);
 
+// Hides the password of an ODBC connection string ("...;PWD=secret;...",
+// PASSWORD too, a braced value whole) wherever the text is shown: the value
+// becomes `mask`.
+VORNA_PLATFORM_API QString MaskConnectionPassword(const QString& text, const QString& mask);
+
 } // namespace vorna

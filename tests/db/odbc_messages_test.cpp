@@ -29,6 +29,11 @@ TEST(OdbcMessages, TheServersTextComesFirstAndSecretsNever) {
          "[SQLSTATE IM002, native 0] Data source name not found and no default driver specified"},
         {"28000", 1017, "[Oracle][ODBC]Login failed: DSN=vorna;UID=demo;PWD={a;b};Server=x", false, "",
          "[SQLSTATE 28000, native 1017] Login failed: DSN=vorna;UID=demo;PWD=********;Server=x"},
+        // A braced value holds its own closing brace doubled.
+        {"28000", 1017, "[Oracle][ODBC]Login failed: DSN=vorna;PWD={a}};b};Server=x", false, "",
+         "[SQLSTATE 28000, native 1017] Login failed: DSN=vorna;PWD=********;Server=x"},
+        {"28000", 0, "[Outro]cannot log in with Password = s3nha", false, "",
+         "[SQLSTATE 28000, native 0] cannot log in with Password = ********"},
         {"28000", 1017, "[Oracle][ODBC][Ora]ORA-01017: invalid password Segredo42", false, "Segredo42",
          "ORA-01017: invalid password ********"},
         {"HY000", 1, "[SQLite]near \"IDENTIFIED\": syntax error in SET ROLE R IDENTIFIED BY certa (1)", true, "",

@@ -43,9 +43,7 @@ QString FormatOdbcMessage(const QString& sqlState, int native, QString text, boo
         text.remove(code);
     }
     text = text.trimmed();
-    static const QRegularExpression pwd(QStringLiteral(R"(\b(PWD|PASSWORD)\s*=\s*(\{[^}]*\}|[^;]*))"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    text.replace(pwd, QStringLiteral("\\1=********"));
+    text = MaskConnectionPassword(text, QStringLiteral("********"));
     if (!secret.isEmpty())
         text.replace(secret, QStringLiteral("********"));
     text = MaskSecrets(text);
