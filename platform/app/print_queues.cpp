@@ -218,7 +218,13 @@ void PrintOnQueue(QPrinter& printer, const std::function<void(QPrinter&)>& paint
 {
     if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
         throw Exception(QStringLiteral("The printer is not set to a print queue"));
-    const PrintQueue queue = FindPrintQueue(printer.printerName());
+    PrintOnQueue(printer, FindPrintQueue(printer.printerName()), paint);
+}
+
+void PrintOnQueue(QPrinter& printer, const PrintQueue& queue, const std::function<void(QPrinter&)>& paint)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
+        throw Exception(QStringLiteral("The printer is not set to a print queue"));
 
     // Qt's own hand-over to the spooler does not say whether the job was
     // taken; the pages are made for the queue into a file of ours instead,

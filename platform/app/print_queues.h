@@ -63,6 +63,10 @@ VORNA_PLATFORM_API int SubmitPrintJob(const PrintQueue& queue, const QByteArray&
 // every page (QPainter::begin on the printer and its end are its job) and
 // throws when it cannot.
 VORNA_PLATFORM_API void PrintOnQueue(QPrinter& printer, const std::function<void(QPrinter&)>& paint);
+// The same for a queue the caller has looked up already (the printer is set
+// to it), so the spooler is not asked for it again.
+VORNA_PLATFORM_API void PrintOnQueue(QPrinter& printer, const PrintQueue& queue,
+                                     const std::function<void(QPrinter&)>& paint);
 
 // The queue chosen last in a print dialog (kept in the configuration file),
 // empty when none was.

@@ -40,7 +40,7 @@ void printOnQueue(const TTextDocument& doc, const QString& queueName)
         return;  // no form is fed for nothing
     const PrintQueue queue = FindPrintQueue(queueName);
     if (!queue.raw) {
-        printOnPrinter(doc, queue.name);
+        printOnPrinter(doc, queue);
         return;
     }
     PrintJobOptions options;

@@ -124,7 +124,13 @@ void printOnPrinter(const TTextDocument& doc, const QString& printerName)
 {
     if (doc.isBlank())
         return;
-    const PrintQueue queue = FindPrintQueue(printerName);
+    printOnPrinter(doc, FindPrintQueue(printerName));
+}
+
+void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue)
+{
+    if (doc.isBlank())
+        return;
     QPrinter printer(QPrinter::HighResolution);
     printer.setPrinterName(queue.name);
     // Qt keeps its previous printer when it cannot use the one named.
@@ -132,7 +138,7 @@ void printOnPrinter(const TTextDocument& doc, const QString& printerName)
         throw Exception(QStringLiteral("Impressora \"%1\" não disponível").arg(queue.name));
     printer.setFullPage(true);
     printer.setDocName(QStringLiteral("vorna"));
-    PrintOnQueue(printer, [&doc](QPrinter& p) { TTextPagePainter(doc).paintDocument(p); });
+    PrintOnQueue(printer, queue, [&doc](QPrinter& p) { TTextPagePainter(doc).paintDocument(p); });
 }
 
 } // namespace vorna

@@ -12,6 +12,8 @@ class QPagedPaintDevice;
 
 namespace vorna {
 
+struct PrintQueue;
+
 // Paints the pages of a text job the way a dot-matrix printer would put them
 // on paper: column c starts (c - 1) default-pitch columns from the left edge,
 // line l starts (l - 1) line heights from the top, and each character is a
@@ -51,5 +53,7 @@ VORNA_PLATFORM_API void writePdf(const TTextDocument& doc, const QString& path);
 // whole is cancelled. A job without any text is not sent, so no form is
 // wasted.
 VORNA_PLATFORM_API void printOnPrinter(const TTextDocument& doc, const QString& printerName);
+// The same on a queue the caller has looked up already.
+VORNA_PLATFORM_API void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue);
 
 } // namespace vorna
