@@ -488,6 +488,17 @@ int runRequest(const QStringList& args)
     return 0;
 }
 
+// A document written by WriteDocument with its DEL and C1 characters as
+// character references: it reads back as the same document, and prints as
+// plain text.
+QByteArray terminalSafeDocument(const QByteArray& xml, Encoding enc)
+{
+    const bool latin1 = enc == Encoding::Latin1;
+    const QString safe = vorna::host::terminalSafe(latin1 ? QString::fromLatin1(xml) : QString::fromUtf8(xml), u"\n\t",
+                                                   vorna::host::ControlSpelling::XmlReference);
+    return latin1 ? safe.toLatin1() : safe.toUtf8();
+}
+
 int runResponse(const QStringList& args)
 {
     const InterfaceInfo* iface = nullptr;
@@ -509,10 +520,14 @@ int runResponse(const QStringList& args)
         return 0;
     }
     err().flush();
-    if (op->result.type.kind == Kind::Record)
-        writeOut(WriteDocument(*static_cast<const TRemotable*>(result.obj.get()), encodingFromName(iface->encoding)));
-    else
-        writeOut(result.s.toUtf8());
+    // The result is what the other party sent: its control characters never
+    // reach the terminal as they are.
+    if (op->result.type.kind == Kind::Record) {
+        const Encoding enc = encodingFromName(iface->encoding);
+        writeOut(terminalSafeDocument(WriteDocument(*static_cast<const TRemotable*>(result.obj.get()), enc), enc));
+    } else {
+        writeOut(vorna::host::terminalSafe(result.s).toUtf8());
+    }
     return 0;
 }
 

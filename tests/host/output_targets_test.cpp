@@ -2,10 +2,12 @@
 // all (a full disk or a kill leaves the previous file and, for the former, a
 // nonzero exit), printer devices and FIFOs are written to and never
 // replaced, an output nobody could answer for is refused at once, and the
-// demo database is replaced only by a whole new one. Run as a user runs it:
-// the built program in a process of its own; full disks are real ones (a
-// small tmpfs in a private mount namespace), kills are real ones (the file
-// size limit's signal).
+// demo database is replaced only by a whole new one; a file the user may not
+// write is refused, and a writer that dies leaves nothing that outlives the
+// next write. Run as a user runs it: the built program in a process of its
+// own (as an ordinary user where permissions matter); full disks are real
+// ones (a small tmpfs in a private mount namespace), kills are real ones
+// (the file size limit's signal).
 
 #include "tests/support/demo_fixture.h"
 #include "tests/support/fifo_reader.h"
@@ -16,10 +18,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
+
 #include <csignal>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,10 +50,27 @@ struct Confinement {
     bool killedAtLimit = true;    // SIGXFSZ as it comes (the process dies) or ignored (the write fails)
     bool readOnlyDev = false;     // /dev read-only (a mount namespace of its own): devices are
                                   // written to, but not even a faulty build could replace one
-    QString smallDisk;            // a folder that becomes an 8 kB filesystem of its own
+    QString smallDisk;            // a folder that becomes a tmpfs of its own, of diskSize
+    QString diskSize = QStringLiteral("8k");
     QString smallDiskBefore;      // what is put on it first
     QString smallDiskAfter;       // where what is on it at the end is copied
+    bool ordinaryUser = false;    // run as nobody when the test runs as the superuser, who may
+                                  // write anything
 };
+
+// The user a superuser's test runs the program as where permissions matter.
+constexpr uid_t kNobody = 65534;
+
+// Gives the files of a test to the user the program runs as.
+void handOver(const QString& path) {
+    if (::geteuid() != 0)
+        return;
+    ::lchown(QFile::encodeName(path).constData(), kNobody, kNobody);
+    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        ::lchown(QFile::encodeName(it.next()).constData(), kNobody, kNobody);
+}
 
 bool namespacesAvailable() {
     static const bool available = [] {
@@ -74,6 +98,11 @@ bool isFifo(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
 bool isCharacterDevice(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISCHR(st.st_mode);
@@ -90,6 +119,21 @@ QString pdfText(const QString& path) {
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return QStringLiteral("(pdftotext failed: %1)").arg(QString::fromUtf8(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The rows of a workbook's first sheet as openpyxl reads them; -1 when it
+// cannot read the workbook.
+int workbookRows(const QString& path) {
+    QProcess p;
+    // The system's interpreter, where the distribution's openpyxl lives.
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "print(sum(1 for _ in openpyxl.load_workbook(sys.argv[1], read_only=True).active.rows))"),
+             path});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return -1;
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed().toInt();
 }
 
 class OutputTargetsTest : public testing::Test {
@@ -111,15 +155,22 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), out.path());
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-        if (how.fileSizeLimit > 0) {
+        if (how.fileSizeLimit > 0 || how.ordinaryUser) {
             const rlim_t limit = static_cast<rlim_t>(how.fileSizeLimit);
             const bool killed = how.killedAtLimit;
-            p.setChildProcessModifier([limit, killed] {
-                const rlimit size{limit, limit};
-                ::setrlimit(RLIMIT_FSIZE, &size);
-                const rlimit noCore{0, 0};
-                ::setrlimit(RLIMIT_CORE, &noCore);
-                ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            const bool ordinary = how.ordinaryUser && ::geteuid() == 0;
+            if (ordinary)
+                env.insert(QStringLiteral("HOME"), out.path());
+            p.setChildProcessModifier([limit, killed, ordinary] {
+                if (limit > 0) {
+                    const rlimit size{limit, limit};
+                    ::setrlimit(RLIMIT_FSIZE, &size);
+                    const rlimit noCore{0, 0};
+                    ::setrlimit(RLIMIT_CORE, &noCore);
+                    ::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+                }
+                if (ordinary && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+                    ::_exit(96);
             });
         }
         QString command = program;
@@ -128,10 +179,11 @@ protected:
             env.insert(QStringLiteral("VORNA_SMALL_DISK"), how.smallDisk);
             env.insert(QStringLiteral("VORNA_SMALL_DISK_BEFORE"), how.smallDiskBefore);
             env.insert(QStringLiteral("VORNA_SMALL_DISK_AFTER"), how.smallDiskAfter);
+            env.insert(QStringLiteral("VORNA_SMALL_DISK_SIZE"), how.diskSize);
             command = QStringLiteral("unshare");
             arguments = QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
                                     QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                    QStringLiteral("mount -t tmpfs -o size=8k vorna-full \"$VORNA_SMALL_DISK\" || exit 97\n"
+                                    QStringLiteral("mount -t tmpfs -o \"size=$VORNA_SMALL_DISK_SIZE\" vorna-full \"$VORNA_SMALL_DISK\" || exit 97\n"
                                                    "cp -a \"$VORNA_SMALL_DISK_BEFORE/.\" \"$VORNA_SMALL_DISK/\" || exit 98\n"
                                                    "\"$@\"; rc=$?\n"
                                                    "cp -a \"$VORNA_SMALL_DISK/.\" \"$VORNA_SMALL_DISK_AFTER/\" || exit 99\n"
@@ -231,8 +283,9 @@ TEST_F(OutputTargetsTest, AFailedWriteLeavesThePreviousFileAndEndsInAnError) {
 }
 
 // A process killed while it writes leaves the previous file, not a piece of
-// the new one.
-TEST_F(OutputTargetsTest, AProcessKilledWhileWritingLeavesThePreviousFile) {
+// the new one, and nothing beside it: however often that happens, the folder
+// holds that one file until a run that ends well replaces it.
+TEST_F(OutputTargetsTest, AProcessKilledWhileWritingLeavesThePreviousFileAndNothingElse) {
     // Above what a run writes into the database, below the outputs.
     constexpr qint64 kLimit = 36 * 1024;
     const QByteArray previous = "the previous output\n";
@@ -241,17 +294,159 @@ TEST_F(OutputTargetsTest, AProcessKilledWhileWritingLeavesThePreviousFile) {
         const QString folder = file(QStringLiteral("killed%1").arg(QLatin1String(kind.option).mid(2)));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString target = QDir(folder).filePath(QLatin1String(kind.name));
+        const QStringList args{"mirror", "quemora", "--invoices", kInvoices, kind.option, target};
         writeAll(target, previous);
+        // The output is what grows past the limit: where the limit does not
+        // kill, writing the output is what fails.
+        Confinement full;
+        full.fileSizeLimit = kLimit;
+        full.killedAtLimit = false;
+        const Result failed = host(args, full);
+        EXPECT_EQ(failed.code, 1) << failed.out.toStdString() << failed.err.toStdString();
+        EXPECT_TRUE(failed.err.contains(target) && failed.err.contains(QStringLiteral("File too large")))
+            << failed.err.toStdString();
+        for (int kill = 1; kill <= 3; ++kill) {
+            SCOPED_TRACE(kill);
+            Confinement how;
+            how.fileSizeLimit = kLimit;
+            const Result r = host(args, how);
+            ASSERT_TRUE(r.crashed) << "the output stayed under the limit: " << r.out.toStdString() << r.err.toStdString();
+            EXPECT_EQ(readAll(target), previous);
+            EXPECT_EQ(entries(folder), QStringList{QLatin1String(kind.name)});
+        }
+        const Result done = host(args);
+        EXPECT_EQ(done.code, 0) << done.err.toStdString();
+        EXPECT_NE(readAll(target), previous);
+        EXPECT_EQ(entries(folder), QStringList{QLatin1String(kind.name)});
+
+        // The same on a tmpfs.
+        if (!namespacesAvailable())
+            continue;
+        const QString disk = folder + QStringLiteral("-tmpfs");
+        const QString before = folder + QStringLiteral("-before");
+        const QString after = folder + QStringLiteral("-after");
+        for (const QString& f : {disk, before, after})
+            ASSERT_TRUE(QDir().mkpath(f));
+        writeAll(QDir(before).filePath(QLatin1String(kind.name)), previous);
+        Confinement onTmpfs;
+        onTmpfs.fileSizeLimit = kLimit;
+        onTmpfs.smallDisk = disk;
+        onTmpfs.diskSize = QStringLiteral("4m");
+        onTmpfs.smallDiskBefore = before;
+        onTmpfs.smallDiskAfter = after;
+        const Result killed = host({"mirror", "quemora", "--invoices", kInvoices, kind.option,
+                                    QDir(disk).filePath(QLatin1String(kind.name))},
+                                   onTmpfs);
+        ASSERT_FALSE(killed.code >= 97 && killed.code <= 99)
+            << "the tmpfs could not be set up: " << killed.err.toStdString();
+        EXPECT_EQ(killed.code, 128 + SIGXFSZ) << "not killed writing: " << killed.err.toStdString();
+        EXPECT_EQ(readAll(QDir(after).filePath(QLatin1String(kind.name))), previous);
+        EXPECT_EQ(entries(after), QStringList{QLatin1String(kind.name)});
+    }
+}
+
+// A writer that needs its temporary file by name (the workbook library) has
+// one from the start, and a kill leaves it behind; the next write of the same
+// target removes it. Temporary files of the target that a live process still
+// holds are left to it, and so is every other file.
+TEST_F(OutputTargetsTest, TemporaryFilesOfAKilledWriterAreRemovedByTheNextWrite) {
+    const QString folder = file(QStringLiteral("leftovers"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString workbook = QDir(folder).filePath(QStringLiteral("produtos.xlsx"));
+    const auto temporaries = [&] {
+        return QDir(folder).entryList({QStringLiteral(".produtos.xlsx.*.part")}, QDir::Files | QDir::Hidden);
+    };
+    // Some thousand rows: a sheet of some hundred kilobytes.
+    const QStringList exportArgs{"export", "--xlsx", workbook,
+                                 "select a.codigo_produto, a.descricao, b.descricao from vorna_ven.produto a, "
+                                 "vorna_ven.produto b where b.codigo_produto in "
+                                 "(select codigo_produto from vorna_ven.produto order by 1 limit 10) order by 1"};
+    for (int kill = 1; kill <= 3; ++kill) {
+        SCOPED_TRACE(kill);
         Confinement how;
-        how.fileSizeLimit = kLimit;
-        const Result r = host({"mirror", "quemora", "--invoices", kInvoices, kind.option, target}, how);
-        ASSERT_TRUE(r.crashed) << "the output stayed under the limit: " << r.out.toStdString() << r.err.toStdString();
-        // It was killed writing the output: a file beside it reached the limit.
-        bool reachedLimit = false;
-        for (const QString& name : entries(folder))
-            reachedLimit = reachedLimit || QFileInfo(QDir(folder).filePath(name)).size() == kLimit;
-        EXPECT_TRUE(reachedLimit) << entries(folder).join(u' ').toStdString();
+        how.fileSizeLimit = 64 * 1024;
+        const Result r = host(exportArgs, how);
+        ASSERT_TRUE(r.crashed) << "the workbook stayed under the limit: " << r.out.toStdString()
+                               << r.err.toStdString();
+        // The one of this run; those of the runs before it are gone.
+        EXPECT_EQ(temporaries().size(), 1) << entries(folder).join(u' ').toStdString();
+    }
+    const Result done = host(exportArgs);
+    ASSERT_EQ(done.code, 0) << done.err.toStdString();
+    EXPECT_EQ(entries(folder), QStringList{QStringLiteral("produtos.xlsx")});
+    // Whole: every row the export tells of, below the heading.
+    const QRegularExpressionMatch told = QRegularExpression(QStringLiteral("(\\d+) row\\(s\\) written")).match(done.out);
+    ASSERT_TRUE(told.hasMatch()) << done.out.toStdString();
+    EXPECT_EQ(workbookRows(workbook), told.captured(1).toInt() + 1);
+
+    // Planted beside a text dump: one left by a writer that died, one a live
+    // writer (this test) holds, and files that only look alike.
+    const QString target = QDir(folder).filePath(QStringLiteral("espelho.txt"));
+    const QString abandoned = QStringLiteral(".espelho.txt.Ab3xY9.part");
+    const QString live = QStringLiteral(".espelho.txt.Live42.part");
+    const QStringList others{QStringLiteral(".espelho.txt.part"), QStringLiteral(".espelho.txt.Ab3xY9.part.keep"),
+                             QStringLiteral(".espelho.txt.toolong1.part"), QStringLiteral(".outro.txt.Ab3xY9.part"),
+                             QStringLiteral("espelho.txt.Ab3xY9.part")};
+    for (const QString& name : QStringList{abandoned, live} + others)
+        writeAll(QDir(folder).filePath(name), "a piece\n");
+    QFile held(QDir(folder).filePath(live));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
+    const Result text = host({"mirror", "quemora", "--invoices", "1001", "--text", target});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    QStringList expected = QStringList{QStringLiteral("espelho.txt"), QStringLiteral("produtos.xlsx"), live} + others;
+    expected.sort();
+    EXPECT_EQ(entries(folder), expected);
+    EXPECT_EQ(readAll(QDir(folder).filePath(live)), "a piece\n");
+}
+
+// A file the user may not write is not replaced either: the output is
+// refused as writing into the file would be, and the file stays as it was.
+TEST_F(OutputTargetsTest, AFileTheUserMayNotWriteIsRefusedAndKept) {
+    const QByteArray previous = "kept as it was\n";
+    const QString folder = file(QStringLiteral("readonly"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString statement = QStringLiteral("select codigo_produto, descricao from vorna_ven.produto order by 1");
+    const struct {
+        QStringList args;
+        const char* name;
+        bool saysWhy;  // the workbook's failure is told by its own message box
+    } cases[] = {
+        {{"export", "--force", "--title", "Produtos", "--pdf", "%1", statement}, "produtos.pdf", true},
+        {{"export", "--xlsx", "%1", statement}, "produtos.xlsx", false},
+        {{"mirror", "quemora", "--invoices", "1001", "--pdf", "%1"}, "espelho.pdf", true},
+        {{"mirror", "quemora", "--invoices", "1001", "--text", "%1"}, "espelho.txt", true},
+        {{"mirror", "quemora", "--invoices", "1001", "--escp", "%1"}, "espelho.prn", true},
+    };
+    QStringList names;
+    for (const auto& c : cases) {
+        const QString target = QDir(folder).filePath(QLatin1String(c.name));
+        writeAll(target, previous);
+        ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0444), 0);
+        names << QLatin1String(c.name);
+    }
+    names.sort();
+    // The folder is the user's: only the files' own permissions stand in
+    // the way.
+    handOver(out.path());
+    handOver(demo.folder());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString target = QDir(folder).filePath(QLatin1String(c.name));
+        QStringList args = c.args;
+        args.replaceInStrings(QStringLiteral("%1"), target);
+        Confinement how;
+        how.ordinaryUser = true;
+        const Result r = host(args, how);
+        ASSERT_NE(r.code, 96) << "could not run as an ordinary user";
+        EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+        if (c.saysWhy) {
+            EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write %1: Permission denied").arg(target)))
+                << r.err.toStdString();
+        }
         EXPECT_EQ(readAll(target), previous);
+        EXPECT_EQ(modeOf(target), 0444);
+        EXPECT_EQ(entries(folder), names);
     }
 }
 

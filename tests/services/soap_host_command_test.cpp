@@ -155,4 +155,39 @@ TEST_F(SoapHostCommand, ReceivedDocumentsAreStoredAsSentOrRefused)
     EXPECT_TRUE(foreign.err.contains(QStringLiteral("http://example.com/"))) << foreign.err.toStdString();
 }
 
+// What the other party sent never commands the terminal: its DEL and C1
+// control characters (U+009B starts an escape sequence as ESC [ does) are
+// printed as \xNN in a string result, and as character references in a
+// record's document, which still reads back as the same text.
+TEST_F(SoapHostCommand, ResponsePrintsNoControlCharacters)
+{
+    // A string result of the endorsement contract, in ISO-8859-1: the peer's
+    // bytes 0x9B and 0x7F, and a carriage return that would overwrite the
+    // line.
+    const QByteArray endorsement =
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><SOAP-ENV:Envelope "
+        "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+        "<ns1:averbaCTeResponse xmlns:ns1=\"urn:ATMWebSvr\"><Resultado>n\xe3o \x9b" "2J \x7f fim&#13;ok</Resultado>"
+        "</ns1:averbaCTeResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    const Result text = soap({"response", "ATMWebSvrPortType", "averbaCTe", file(QStringLiteral("a.xml"), endorsement)});
+    ASSERT_EQ(text.code, 0) << text.err.toStdString();
+    EXPECT_EQ(text.out, QByteArray("n\xc3\xa3o \\x9b" "2J \\x7f fim\\x0dok\n"));
+
+    // A record result, in UTF-8.
+    const QString message = QStringLiteral("aviso \u009b31m vermelho \u007f \u0085 ação");
+    const QByteArray record =
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>"
+        "<BuscarCargaResponse xmlns=\"http://tempuri.org/\"><BuscarCargaResult "
+        "xmlns:a=\"http://schemas.datacontract.org/2004/07/SGT.WebService\"><a:Mensagem>" +
+        message.toUtf8() +
+        "</a:Mensagem><a:Status>false</a:Status></BuscarCargaResult></BuscarCargaResponse></s:Body></s:Envelope>";
+    const Result doc = soap({"response", "ICargas", "BuscarCarga", file(QStringLiteral("r.xml"), record)});
+    ASSERT_EQ(doc.code, 0) << doc.err.toStdString();
+    for (const char* control : {"\x7f", "\xc2\x9b", "\xc2\x85"})
+        EXPECT_FALSE(doc.out.contains(control)) << doc.out.constData();
+    EXPECT_TRUE(doc.out.contains("&#x9b;")) << doc.out.constData();
+    EXPECT_EQ(textsOf(doc.out, "Mensagem"), message);
+    EXPECT_EQ(textsOf(doc.out, "Status"), QStringLiteral("false"));
+}
+
 } // namespace
