@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFrame>
+#include <QLocale>
 #include <QShowEvent>
 #include <QStyle>
 #include <QToolBar>
@@ -100,6 +101,45 @@ void readDateAndTime(const TQuery& q, const TField& f, QDate& date, QTime& time)
     const QDateTime dt = f.AsDateTime();
     date = dt.date();
     time = dt.time();
+}
+
+// A count in words, "1 célula" / "2 células", with the thousands grouped
+// as Brazilians write them.
+QString counted(int n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(QLocale(QLocale::Portuguese, QLocale::Brazil).toString(n),
+                                       QString::fromUtf8(n == 1 ? one : many));
+}
+
+// The question after a workbook export, telling first what the workbook
+// could not hold as the rows had it.
+QString completionText(const TXlsSaveNotes& notes) {
+    QString text = QStringLiteral("Exportação concluída! \r\n");
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    if (notes.cutCells > 0) {
+        text += QStringLiteral("%1 com mais de %2 caracteres %3 (%4%5).\r\n")
+                    .arg(counted(notes.cutCells, "célula", "células"), br.toString(TXlsWriter::kMaxCellChars),
+                         notes.cutCells == 1 ? QStringLiteral("foi cortada") : QStringLiteral("foram cortadas"),
+                         notes.cutCells == 1 ? QString() : QStringLiteral("a primeira: "), notes.firstCutCell);
+    }
+    if (notes.replacedChars > 0) {
+        text += QStringLiteral("%1 por \"\uFFFD\".\r\n")
+                    .arg(counted(notes.replacedChars, "caractere inválido foi substituído",
+                                 "caracteres inválidos foram substituídos"));
+    }
+    if (notes.droppedChars > 0) {
+        text += QStringLiteral("%1 que a planilha não aceita (como o NUL) %2.\r\n")
+                    .arg(counted(notes.droppedChars, "caractere", "caracteres"),
+                         notes.droppedChars == 1 ? QStringLiteral("foi retirado") : QStringLiteral("foram retirados"));
+    }
+    if (!notes.continuationSheets.isEmpty()) {
+        const QStringList& sheets = notes.continuationSheets;
+        text += sheets.size() == 1
+                    ? QStringLiteral("As linhas além de %1 continuam na planilha \"%2\".\r\n")
+                          .arg(br.toString(notes.rowLimit), sheets.front())
+                    : QStringLiteral("As linhas além de %1 continuam nas planilhas \"%2\" a \"%3\".\r\n")
+                          .arg(br.toString(notes.rowLimit), sheets.front(), sheets.back());
+    }
+    return text + QStringLiteral("Deseja visualizar a planilha?");
 }
 
 } // namespace
@@ -276,7 +316,7 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
         std::vector<TFieldType> types;
         for (int c = 0; c < fields; ++c)
             types.push_back(q.Fields(c).DataType());
-        XLS->Save([&](TXlsSheet& sheet) {
+        const TXlsSaveNotes notes = XLS->Save([&](TXlsSheet& sheet) {
             for (int c = 0; c < fields; ++c) {
                 const TField& f = q.Fields(c);
                 const QString label = f.DisplayLabel().isEmpty() ? f.FieldName() : f.DisplayLabel();
@@ -312,13 +352,15 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
                 }
             }
         });
-        if (Dialogs().message(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
-                              MessageKind::Confirmation, Button::Yes | Button::No,
+        if (Dialogs().message(completionText(notes), MessageKind::Confirmation, Button::Yes | Button::No,
                               QStringLiteral(".:: Processo Concluído ::.")) == Button::Yes)
             openExported(caminho);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // The box's first line blames a missing office program whatever
+        // happened; the second says what did.
         Dialogs().message(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: "
-                                         "Office ou OpenOffice."),
+                                         "Office ou OpenOffice.\r\n") +
+                              ExceptionMessage(e),
                           MessageKind::Information);
     }
 }

@@ -75,15 +75,10 @@ struct NamesReport {
 };
 
 QJsonObject cellAt(const QJsonObject& book, int row, int column) {
-    return book[QStringLiteral("rows")].toArray().at(row).toArray().at(column).toObject();
+    return test::CellAt(book[QStringLiteral("rows")].toArray(), row, column);
 }
 
-QStringList sheetNames(const QJsonObject& book) {
-    QStringList names;
-    for (const QJsonValue& v : book[QStringLiteral("sheets")].toArray())
-        names << v.toString();
-    return names;
-}
+using test::SheetNames;
 
 } // namespace
 
@@ -102,7 +97,7 @@ TEST_F(PrintFormTest, SpreadsheetHoldsEveryTypeAsItsKindOfCell) {
     EXPECT_EQ(dialogs.calls()[0].buttons, Button::Yes | Button::No);
 
     const QJsonObject book = test::ReadWorkbook(file);
-    EXPECT_EQ(sheetNames(book), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
+    EXPECT_EQ(SheetNames(book), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
     const QJsonArray table = book[QStringLiteral("rows")].toArray();
     ASSERT_EQ(table.size(), 4);  // header and three rows
 
@@ -158,7 +153,7 @@ TEST_F(PrintFormTest, EachExportAddsOneMoreEmptySheetAndOverwritesWithoutAsking)
     form.exportar_excel2(q.get(), file);
     EXPECT_EQ(dialogs.calls().size(), 2);  // no question about the existing file
     const QJsonObject book = test::ReadWorkbook(file);
-    EXPECT_EQ(sheetNames(book), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}));
+    EXPECT_EQ(SheetNames(book), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}));
     EXPECT_EQ(book[QStringLiteral("rows")].toArray().size(), 4);  // the first sheet is filled anew, not added to
 }
 
@@ -211,8 +206,12 @@ TEST_F(PrintFormTest, AFailedSpreadsheetExportEndsInOneBoxAndLeavesNoFile) {
     EXPECT_NO_THROW(form.exportar_excel2(q.get(), file));
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].kind, MessageKind::Information);
-    EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
-                                                      "programa: Office ou OpenOffice."));
+    // The box's own line, then why.
+    EXPECT_EQ(dialogs.calls()[0].text.section(QStringLiteral("\r\n"), 0, 0),
+              QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
+                             "programa: Office ou OpenOffice."));
+    EXPECT_TRUE(dialogs.calls()[0].text.section(QStringLiteral("\r\n"), 1).contains(QStringLiteral("nao-existe")))
+        << dialogs.calls()[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(file));
     // Nothing half-written is left beside the target either.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
@@ -284,7 +283,7 @@ TEST_F(PrintFormTest, TheAutomationVariantReadsValuesFromTheirTextAndWidensColum
     ASSERT_EQ(dialogs.calls().size(), 1);
     EXPECT_EQ(dialogs.calls()[0].text, QStringLiteral("Relatório exportado com sucesso"));
     const QJsonObject book = test::ReadWorkbook(file);
-    EXPECT_EQ(sheetNames(book).size(), 1);
+    EXPECT_EQ(SheetNames(book).size(), 1);
     // Numbers and dates read from the text; other texts stay texts.
     EXPECT_EQ(cellAt(book, 2, 3)[QStringLiteral("t")].toString(), QStringLiteral("float"));  // "0,25"
     EXPECT_EQ(cellAt(book, 2, 4)[QStringLiteral("t")].toString(), QStringLiteral("datetime"));

@@ -1,5 +1,6 @@
 #include "tests/support/host_process.h"
 #include "tests/support/demo_fixture.h"
+#include "tests/forms/xlsx_reader.h"
 
 #include <QFile>
 #include <QImage>
@@ -89,6 +90,66 @@ TEST_F(HostCommandTest, ExportRefusesWhatItCannotDo) {
         EXPECT_EQ(r.code, c.code) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.message))) << r.err.toStdString();
     }
+}
+
+TEST_F(HostCommandTest, AWorkbookExportSaysWhatItMendedAndWhyItFailed) {
+    // Latin-1 bytes of an old row and a NUL: mended, said, and the run succeeds.
+    Result r = host({"export", "--xlsx", file("legado.xlsx"),
+                     "select cast(x'4fe7' as text) v, cast(x'610062' as text) w from dual"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("1 row(s) written to"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Exportação concluída! \n"
+                                              "1 caractere inválido foi substituído por \"\uFFFD\".\n"
+                                              "1 caractere que a planilha não aceita (como o NUL) foi retirado.\n"
+                                              "Deseja visualizar a planilha?")))
+        << r.err.toStdString();
+    const QJsonArray rows = vorna::test::ReadWorkbook(file("legado.xlsx"))[QStringLiteral("rows")].toArray();
+    EXPECT_EQ(vorna::test::CellAt(rows, 1, 0)[QStringLiteral("shown")].toString(), QStringLiteral("O\uFFFD"));
+    EXPECT_EQ(vorna::test::CellAt(rows, 1, 1)[QStringLiteral("shown")].toString(), QStringLiteral("ab"));
+
+    // A folder that is not there: the box's line, then why, and status 1.
+    const QString missing = file("falta");
+    r = host({"export", "--xlsx", missing + QStringLiteral("/planilha.xlsx"), "select 1 from dual"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(r.out.contains(QStringLiteral("written to"))) << r.out.toStdString();
+    const QString box = QStringLiteral("vorna-host: Erro ao Gerar Arquivo! Por favor verifique se esta instalado o "
+                                       "programa: Office ou OpenOffice.\n");
+    ASSERT_TRUE(r.err.contains(box)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.section(box, 1).section(u'\n', 0, 0).contains(missing)) << r.err.toStdString();
+}
+
+// One row more than a sheet holds, through the real program: it goes on in
+// a second sheet, under the header row again, and the run says so.
+TEST_F(HostCommandTest, AWorkbookPastASheetsRowsGoesOnInASecondSheet) {
+    const Result r = host({"export", "--xlsx", file("linhas.xlsx"),
+                           "with recursive c(x) as (select 1 union all select x + 1 from c where x < 1048576) "
+                           "select x as linha from c"});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("1048576 row(s) written to"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Exportação concluída! \n"
+                                              "As linhas além de 1.048.576 continuam na planilha \"Relatório 2\".\n"
+                                              "Deseja visualizar a planilha?")))
+        << r.err.toStdString();
+    const QJsonObject book = vorna::test::ReadWorkbook(file("linhas.xlsx"), true);
+    const QJsonArray sheets = book[QStringLiteral("sheets")].toArray();
+    EXPECT_EQ(sheets.toVariantList(), (QVariantList{QStringLiteral("Relatório"), QStringLiteral("Relatório 2"),
+                                                    QStringLiteral("Sheet2")}));
+    const QJsonArray outline = book[QStringLiteral("outline")].toArray();
+    ASSERT_EQ(outline.size(), 3);
+    const auto value = [](const QJsonValue& row) {
+        return row.toArray().at(0).toObject()[QStringLiteral("v")].toVariant().toString();
+    };
+    // The first sheet is full: the header and rows 1 to 1,048,575.
+    const QJsonObject first = outline.at(0).toObject();
+    EXPECT_EQ(first[QStringLiteral("rows")].toInt(), 1048576);
+    EXPECT_EQ(value(first[QStringLiteral("head")].toArray().at(0)), QStringLiteral("LINHA"));
+    EXPECT_EQ(value(first[QStringLiteral("head")].toArray().at(1)), QStringLiteral("1"));
+    EXPECT_EQ(value(first[QStringLiteral("last")]), QStringLiteral("1048575"));
+    // The second: the header again and the last row.
+    const QJsonObject second = outline.at(1).toObject();
+    EXPECT_EQ(second[QStringLiteral("rows")].toInt(), 2);
+    EXPECT_EQ(value(second[QStringLiteral("head")].toArray().at(0)), QStringLiteral("LINHA"));
+    EXPECT_EQ(value(second[QStringLiteral("last")]), QStringLiteral("1048576"));
 }
 
 TEST_F(HostCommandTest, PostingAnInvoiceOpensTheInconsistencyWindow) {

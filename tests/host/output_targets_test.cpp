@@ -249,6 +249,8 @@ TEST_F(OutputTargetsTest, AFailedWriteLeavesThePreviousFileAndEndsInAnError) {
     // The report engine's PDF, through the export and through a print dialog
     // that chose to print into a file.
     cases.append({{"export", "--force", "--title", "Produtos", "--pdf"}, "produtos.pdf"});
+    // The workbook export: its message box, and why on the error stream.
+    cases.append({{"export", "--xlsx"}, "produtos.xlsx"});
     cases.append({{"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--pdf"}, "tabelas.pdf"});
     // A picture of a window shown where there is no display.
     cases.append({{"mirror", "quemora", "--invoices", kInvoices, "--preview-png"}, "espelho.png"});
