@@ -11,6 +11,9 @@
 #include "platform/report/report_items.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPlainTextEdit>
+#include <QTextOption>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -89,16 +92,48 @@ void TF_ProcessarContabilizacaoInconsistencia::buildGrid() {
         const char* title;
     } columns[] = {{"CODIGO_EMPRESA", "Empresa"}, {"DATA", "Data"},           {"CHAVE", "Chave"},
                    {"ESPECIE", "Espécie"},        {"DOCUMENTO", "Documento"}, {"DESCRICAO", "Descrição"}};
-    for (const auto& c : columns)
+    QStringList shown;
+    for (const auto& c : columns) {
         view->setFieldTitle(QLatin1String(c.field), QString::fromUtf8(c.title));
-    // The whole description is for the printed report; the grid shows its
-    // first 250 characters.
-    view->setFieldHidden(QStringLiteral("DESCRICAO_ERRO"), true);
-    // The description, the column people read, takes the room that is left.
-    view->horizontalHeader()->setStretchLastSection(true);
+        shown << QLatin1String(c.field);
+    }
+    // These six whatever else the table holds; the whole error text is
+    // under the grid, in the description's tool tip and in the report.
+    view->setShownFields(shown);
+    // The short columns as wide as their values, the description, the
+    // column people read, the rest of the window.
+    view->setFitColumnsToContents(true);
+    view->setFieldToolTip(QStringLiteral("DESCRICAO"), QStringLiteral("DESCRICAO_ERRO"));
     view->setDataSet(Q_Inconsistencia);
     cxGrid1->Footer()->addSummary(QStringLiteral("CODIGO_EMPRESA"), TSummaryKind::skCount, QStringLiteral("Total:,0"));
     cxGrid1->setFooterVisible(true);
+
+    MemoDescricao = new QPlainTextEdit(ClientArea);
+    MemoDescricao->setObjectName(QStringLiteral("MemoDescricao"));
+    MemoDescricao->setReadOnly(true);
+    MemoDescricao->setFocusPolicy(Qt::ClickFocus);
+    MemoDescricao->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Four lines; a longer text scrolls.
+    MemoDescricao->setFixedHeight(MemoDescricao->fontMetrics().lineSpacing() * 4 +
+                                  2 * (MemoDescricao->frameWidth() + 4));
+    layout->addWidget(MemoDescricao);
+    // The grid's current row follows the keys and clicks; a reopened list
+    // stands on its first row again, or on none.
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &TF_ProcessarContabilizacaoInconsistencia::showCurrentDescription);
+    connect(view->model(), &QAbstractItemModel::modelReset, this,
+            &TF_ProcessarContabilizacaoInconsistencia::showCurrentDescription);
+}
+
+void TF_ProcessarContabilizacaoInconsistencia::showCurrentDescription() {
+    TCustomDBGrid* view = cxGrid1->TableView();
+    const QModelIndex current = view->currentIndex();
+    TField* whole = Q_Inconsistencia->Active() ? Q_Inconsistencia->FindField(QStringLiteral("DESCRICAO_ERRO")) : nullptr;
+    const QString text = current.isValid() && whole
+                             ? view->model()->index(current.row(), whole->Index()).data().toString()
+                             : QString();
+    if (MemoDescricao->toPlainText() != text)
+        MemoDescricao->setPlainText(text);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::buildReport() {

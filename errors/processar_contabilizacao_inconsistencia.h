@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class QPlainTextEdit;
 class QToolButton;
 
 namespace vorna {
@@ -30,6 +31,9 @@ public:
     QToolButton* B_Imprime;
     TQuery* Q_Inconsistencia;
     TcxGrid* cxGrid1;
+    // The whole error text of the grid's current row, under the grid: the
+    // grid's description column holds only its start.
+    QPlainTextEdit* MemoDescricao;
     std::unique_ptr<TppDBPipeline> Q_Relatorio;
     TppReport* Relatorio;
     TppLabel* pplbEmpresa = nullptr;
@@ -45,6 +49,7 @@ public:
 
 private:
     void buildGrid();
+    void showCurrentDescription();
     void buildReport();
 };
 

@@ -8,6 +8,7 @@
 #include <QIdentityProxyModel>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <vector>
 
 namespace vorna {
 
@@ -38,6 +39,8 @@ public:
         return QIdentityProxyModel::headerData(section, o, role);
     }
     void setEditableColumns(QSet<int> columns) { editable_ = std::move(columns); }
+    // Column -> the column whose value is the tool tip of its cells.
+    void setToolTipColumns(QHash<int, int> columns) { toolTips_ = std::move(columns); }
 
     TQuery* query() const {
         auto* source = static_cast<TQueryModel*>(sourceModel());
@@ -54,6 +57,12 @@ public:
             }
             if (role == Qt::DisplayRole)
                 return {};
+        }
+        if (role == Qt::ToolTipRole) {
+            const auto source = toolTips_.constFind(index.column());
+            if (source == toolTips_.constEnd())
+                return {};
+            return QIdentityProxyModel::data(this->index(index.row(), *source), Qt::DisplayRole);
         }
         if (role == Qt::TextAlignmentRole) {
             TQuery* q = query();
@@ -88,6 +97,7 @@ private:
     QSet<int> checks_;
     QSet<int> editable_;
     QHash<int, QString> titles_;
+    QHash<int, int> toolTips_;
 };
 
 // Paints each cell with the style the grid's custom-draw handler chose.
@@ -166,6 +176,8 @@ void TCustomDBGrid::setDataSet(TQuery* query) {
     setModel(model_);
     // After the view's own reset handling, which shows every section again.
     connect(model_, &QAbstractItemModel::modelReset, this, &TCustomDBGrid::modelWasReset);
+    // Rows read as the user scrolls may hold wider values.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &TCustomDBGrid::fitColumns);
     modelWasReset();
     emit dataSetChanged();
 }
@@ -213,6 +225,22 @@ void TCustomDBGrid::setAutoFitColumns(bool on) {
     horizontalHeader()->setStretchLastSection(on);
 }
 
+void TCustomDBGrid::setShownFields(const QStringList& names) {
+    shown_ = names;
+    if (model_)
+        RefreshColumns();
+}
+
+void TCustomDBGrid::setFitColumnsToContents(bool on) {
+    fitContents_ = on;
+    fitColumns();
+}
+
+void TCustomDBGrid::setFieldToolTip(const QString& field, const QString& source) {
+    toolTips_.insert(field.toUpper(), source);
+    applyFieldSettings();
+}
+
 void TCustomDBGrid::setTitleClickEnabled(bool on) { horizontalHeader()->setSectionsClickable(on); }
 
 void TCustomDBGrid::setFetchBatch(int rows) {
@@ -250,7 +278,17 @@ void TCustomDBGrid::RefreshColumns() {
     const QModelIndex current = currentIndex();
     for (int c = 0; c < ColumnCount(); ++c) {
         const TField& field = query_->Fields(c);
-        setColumnHidden(c, !field.Visible() || containsName(hidden_, field.FieldName()));
+        setColumnHidden(c, !field.Visible() || containsName(hidden_, field.FieldName()) ||
+                               (!shown_.isEmpty() && !containsName(shown_, field.FieldName())));
+    }
+    // The chosen fields in their order, whatever the order of the query's.
+    QHeaderView* header = horizontalHeader();
+    int place = 0;
+    for (const QString& name : std::as_const(shown_)) {
+        const int c = columnOf(name);
+        if (c < 0)
+            continue;
+        header->moveSection(header->visualIndex(c), place++);
     }
     // The user is never left on a column that is not shown (hiding the
     // current column also takes the current cell away).
@@ -260,6 +298,7 @@ void TCustomDBGrid::RefreshColumns() {
             ++first;
         setCurrentIndex(model_->index(current.row(), first));
     }
+    fitColumns();
 }
 
 void TCustomDBGrid::applyFieldSettings() {
@@ -268,10 +307,14 @@ void TCustomDBGrid::applyFieldSettings() {
     QSet<int> editable;
     QSet<int> checks;
     QHash<int, QString> titles;
+    QHash<int, int> toolTips;
     for (int c = 0; c < ColumnCount(); ++c) {
         const QString name = FieldName(c);
         if (const auto t = titles_.constFind(name.toUpper()); t != titles_.constEnd())
             titles.insert(c, *t);
+        if (const auto t = toolTips_.constFind(name.toUpper()); t != toolTips_.constEnd())
+            if (const int source = columnOf(*t); source >= 0)
+                toolTips.insert(c, source);
         if (!readOnly_ && (containsName(editable_, name) || containsName(checks_, name)))
             editable.insert(c);
         if (containsName(checks_, name))
@@ -281,6 +324,7 @@ void TCustomDBGrid::applyFieldSettings() {
     model_->setEditableColumns(editable);
     model_->setCheckColumns(checks);
     model_->setTitles(titles);
+    model_->setToolTipColumns(toolTips);
     setEditTriggers(readOnly_ ? QAbstractItemView::NoEditTriggers
                               : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                     QAbstractItemView::AnyKeyPressed);
@@ -298,8 +342,35 @@ void TCustomDBGrid::fillViewport() {
         model_->fetchMore({});
 }
 
+// The shown columns but the last as wide as their contents (values of the
+// rows read so far, and the title); the last gets the rest of the width, or
+// its own needs when nothing is left.
+void TCustomDBGrid::fitColumns() {
+    if (!fitContents_ || !model_ || fitting_)
+        return;
+    fitting_ = true;
+    QHeaderView* header = horizontalHeader();
+    std::vector<int> shown;
+    for (int v = 0; v < header->count(); ++v)
+        if (const int c = header->logicalIndex(v); !isColumnHidden(c))
+            shown.push_back(c);
+    int used = 0;
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+        const int c = shown[i];
+        const int width = std::max(sizeHintForColumn(c), header->sectionSizeHint(c));
+        setColumnWidth(c, width);
+        used += width;
+    }
+    if (!shown.empty()) {
+        const int last = shown.back();
+        setColumnWidth(last, std::max(viewport()->width() - used, header->sectionSizeHint(last)));
+    }
+    fitting_ = false;
+}
+
 void TCustomDBGrid::resizeEvent(QResizeEvent* event) {
     QTableView::resizeEvent(event);
+    fitColumns();
     dispatch(this, [this] { fillViewport(); });
 }
 

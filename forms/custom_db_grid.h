@@ -71,6 +71,17 @@ public:
     // on screen (the last column takes what room is left).
     void setAutoFitColumns(bool on);
 
+    // Only these fields get a column, in this order, whatever else the query
+    // holds; empty (the default) shows every field not hidden.
+    void setShownFields(const QStringList& names);
+    // Whether the columns but the last are as wide as their widest value or
+    // title (over the rows read so far), and the last takes the room that is
+    // left in the grid, so that the whole row fits when it can.
+    void setFitColumnsToContents(bool on);
+    // The tool tip of a cell in the column of `field`: the whole value of
+    // `source` in the same row (a field that need not be shown).
+    void setFieldToolTip(const QString& field, const QString& source);
+
     // How many rows the grid asks the query for each time it needs more.
     void setFetchBatch(int rows);
 
@@ -96,6 +107,7 @@ private:
     void modelWasReset();
     void fillViewport();
     void applyFieldSettings();
+    void fitColumns();
     int columnOf(const QString& name) const;
 
     QPointer<TQuery> query_;
@@ -104,10 +116,14 @@ private:
     bool readOnly_ = true;
     bool titleBold_ = false;
     bool autoFit_ = false;
+    bool fitContents_ = false;
+    bool fitting_ = false;
     int batch_ = 100;
     QStringList editable_;
     QStringList checks_;
     QStringList hidden_;
+    QStringList shown_;
+    QHash<QString, QString> toolTips_;  // by upper-case field name: the source field
     QHash<QString, QString> titles_;  // by upper-case field name
 };
 

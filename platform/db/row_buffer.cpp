@@ -14,6 +14,22 @@ void TRowBuffer::reset(int columns) {
     edits_.clear();
 }
 
+void TRowBuffer::putRow(const TRowBuffer& from, int row) {
+    for (int c = 0; c < from.columns_; ++c) {
+        const Cell& cell = from.cell(row, c);
+        switch (cell.kind) {
+        case Kind::Null: putNull(); break;
+        case Kind::Integer: putInteger(cell.i); break;
+        case Kind::Real: putReal(cell.d); break;
+        case Kind::Text:
+        case Kind::Blob:
+            putBytes(cell.kind, from.arena_.data() + cell.offset,
+                     static_cast<int>(cell.length));
+            break;
+        }
+    }
+}
+
 void TRowBuffer::truncateRows(int rows) {
     cells_.truncate(static_cast<size_t>(rows) * static_cast<size_t>(columns_) * sizeof(Cell));
 }

@@ -41,6 +41,8 @@ public:
     }
     void putText(const char* utf8, int bytes) { putBytes(Kind::Text, utf8, bytes); }
     void putBlob(const void* data, int bytes) { putBytes(Kind::Blob, static_cast<const char*>(data), bytes); }
+    // Appends a row of another buffer as it was read (edits left out).
+    void putRow(const TRowBuffer& from, int row);
     // Drops a row begun but not finished (a failed read).
     void truncateRows(int rows);
     // Drops every row and edit, keeping the memory for the next ones.

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -279,5 +280,143 @@ TEST_F(TranslatorTest, TrailingLineBreaksOfTheWordingAreDropped) {
                                          QStringLiteral("\r\n\r\n****** Mensagem Técnica ******\r\n") + raw +
                                          QStringLiteral("\r\n"))
                                             .toStdString());
+    }
+}
+
+namespace {
+
+// An error text of exactly `length` characters that ends in `tail`, with
+// blanks where a line may break, as the server writes its long texts.
+QString errorText(const QString& tail, int length) {
+    QString text;
+    while (text.size() < length - tail.size())
+        text += QStringLiteral("Conta contábil não encontrada para a natureza de operação 5.102. ");
+    text.truncate(length - tail.size());
+    return text + tail;
+}
+
+// What the inconsistency window's grid and detail line show while it is up.
+struct GridSeen {
+    QStringList titles;  // of the shown columns, left to right
+    QString footer;
+    QStringList tooFew;  // "column: value" that does not fit its column
+    QStringList tooWide;  // columns wider than their widest value or title needs
+    int shownWidth = 0;   // all shown columns together
+    int viewportWidth = 0;
+    int descriptionWidth = 0;
+    QStringList details;  // the detail line on each row, moving down with the arrow key
+    QStringList toolTips;  // of the description cell of each row
+    int longestShown = 0;  // of the description column's texts
+};
+
+} // namespace
+
+// The window sizes its short columns to their values, gives the description
+// the rest, shows the whole error text of the current row under the grid and
+// in the description's tool tip, and only the six columns of the list, also
+// over a table that holds more.
+TEST_F(TranslatorTest, InconsistencyWindowFitsColumnsAndShowsTheWholeText) {
+    const QString longest = errorText(QStringLiteral("[fim da primeira]"), 1000);
+    const QString second = errorText(QStringLiteral("[fim da segunda]"), 300);
+    const QString third = QStringLiteral("Histórico padrão não cadastrado.");
+    const struct {
+        const char* name;
+        const char* extraColumns;  // added to the table before the error
+    } cases[] = {{"table as created", ""},
+                 {"table with more columns", "lote number;observacao varchar2(200)"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& column : QString::fromLatin1(c.extraColumns).split(u';', Qt::SkipEmptyParts))
+            conn.handle()->execute(
+                QStringLiteral("alter table vorna_fis.inconsistencia_contabilizacao add ") + column, {});
+        const struct {
+            double company;
+            QDate date;
+            double key;
+            const char* kind;
+            const char* document;
+            const QString& text;
+        } rows[] = {{1, QDate(2026, 12, 1), 987654321, "NOTA FISCAL DE SAÍDA ELETRÔNICA", "000123456/001", longest},
+                    {12, QDate(2026, 12, 2), 7, "NF", "1/2", second},
+                    {3, QDate(2026, 12, 3), 45, "CUPOM", "98", third}};
+        for (const auto& r : rows)
+            conn.handle()->execute(
+                QStringLiteral("insert into vorna_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, "
+                               "especie, documento, descricao_erro) values (:e, :d, :c, :s, :n, :t)"),
+                {TBoundParam{"e", TFieldType::ftFloat, r.company}, TBoundParam{"d", TFieldType::ftDate, r.date},
+                 TBoundParam{"c", TFieldType::ftFloat, r.key},
+                 TBoundParam{"s", TFieldType::ftString, QString::fromUtf8(r.kind)},
+                 TBoundParam{"n", TFieldType::ftString, QString::fromUtf8(r.document)},
+                 TBoundParam{"t", TFieldType::ftString, r.text}});
+
+        GridSeen seen;
+        modalScript->expect([&](QWidget* w) {
+            auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
+            ASSERT_NE(f, nullptr);
+            // Laid out at its size (the picture waits for that).
+            test::saveSnapshot(f, QStringLiteral("inconsistencias_") + QString::fromLatin1(c.name).replace(u' ', u'_'));
+            TCustomDBGrid* view = f->cxGrid1->TableView();
+            QAbstractItemModel* model = view->model();
+            QHeaderView* header = view->horizontalHeader();
+            const QFontMetrics fm = view->fontMetrics();
+            const QFontMetrics titleFm = header->fontMetrics();
+            std::vector<int> shown;
+            for (int v = 0; v < header->count(); ++v)
+                if (!view->isColumnHidden(header->logicalIndex(v)))
+                    shown.push_back(header->logicalIndex(v));
+            for (int col : shown) {
+                const QString title = model->headerData(col, Qt::Horizontal).toString();
+                seen.titles << title;
+                seen.shownWidth += view->columnWidth(col);
+                if (col == shown.back())
+                    continue;
+                // Room for the text, the cell's margins and no more than a
+                // little besides.
+                int needed = titleFm.horizontalAdvance(title);
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QString value = model->index(r, col).data().toString();
+                    needed = std::max(needed, fm.horizontalAdvance(value));
+                    if (fm.horizontalAdvance(value) > view->columnWidth(col))
+                        seen.tooFew << title + QStringLiteral(": ") + value;
+                }
+                if (view->columnWidth(col) > needed + 30)
+                    seen.tooWide << title + QStringLiteral(": %1 px for %2").arg(view->columnWidth(col)).arg(needed);
+            }
+            seen.viewportWidth = view->viewport()->width();
+            const int descricao = f->Q_Inconsistencia->FieldByName(QStringLiteral("DESCRICAO")).Index();
+            seen.descriptionWidth = view->columnWidth(descricao);
+            seen.footer = f->cxGrid1->Footer()->SummaryText(QStringLiteral("CODIGO_EMPRESA"));
+            for (int r = 0; r < model->rowCount(); ++r) {
+                seen.toolTips << model->index(r, descricao).data(Qt::ToolTipRole).toString();
+                seen.longestShown =
+                    std::max<int>(seen.longestShown, model->index(r, descricao).data().toString().size());
+            }
+            view->setFocus();
+            seen.details << f->MemoDescricao->toPlainText();
+            for (int r = 1; r < model->rowCount(); ++r) {
+                QTest::keyClick(view, Qt::Key_Down);
+                seen.details << f->MemoDescricao->toPlainText();
+            }
+            QTest::keyClick(view, Qt::Key_Up);
+            seen.details << f->MemoDescricao->toPlainText();
+            f->B_Sair->click();
+        });
+        const int before = modalScript->shown();
+        raiseFromButton([] { throw Exception(QStringLiteral("ORA-20100: CTB_ONLINE - lançamento não contabilizado")); });
+        ASSERT_EQ(modalScript->shown(), before + 1);
+
+        EXPECT_EQ(seen.titles, (QStringList{QStringLiteral("Empresa"), QStringLiteral("Data"), QStringLiteral("Chave"),
+                                            QStringLiteral("Espécie"), QStringLiteral("Documento"),
+                                            QStringLiteral("Descrição")}));
+        EXPECT_EQ(seen.footer, QStringLiteral("Total:3"));
+        EXPECT_TRUE(seen.tooFew.isEmpty()) << seen.tooFew.join(u'\n').toStdString();
+        EXPECT_TRUE(seen.tooWide.isEmpty()) << seen.tooWide.join(u'\n').toStdString();
+        // The description fills the window and the row no more than that.
+        EXPECT_EQ(seen.shownWidth, seen.viewportWidth);
+        EXPECT_GE(seen.descriptionWidth, 200);
+        EXPECT_EQ(seen.longestShown, 250);
+        EXPECT_EQ(seen.toolTips, (QStringList{longest, second, third}));
+        EXPECT_EQ(seen.details, (QStringList{longest, second, third, second}));
+        EXPECT_EQ(countInconsistencies(), 0);
     }
 }

@@ -221,40 +221,46 @@ void OdbcCursor::describe(const QSet<QString>& quotedNames, const DeclaredType& 
     // first fetch.
     first_.reset(count);
     readRow(first_);
-    firstPending_ = true;
+    step();
     // A computed text in the engine's full date-and-time shape is a date-time.
+    std::vector<int> startsNull;
     for (int col : undeclaredText) {
-        // A computed column that starts with a null is a text field, whose
-        // later values may be numbers: the driver hands every value out as
-        // text, so one written exactly as the engine writes numbers is taken
-        // for the number it most likely was.
-        if (first_.kind(0, col) == TRowBuffer::Kind::Null)
+        // A computed column that starts with a null is typed by its first
+        // value that is not null among the next rows: the driver hands every
+        // value out as text, so one written exactly as the engine writes
+        // numbers is taken for the number it most likely was.
+        if (first_.kind(0, col) == TRowBuffer::Kind::Null) {
             fetch_[static_cast<size_t>(col)] = OdbcFetch::Loose;
+            startsNull.push_back(col);
+        }
         if (first_.kind(0, col) != TRowBuffer::Kind::Text)
             continue;
         const QByteArray text = first_.bytes(0, col);
         columns_[static_cast<size_t>(col)].type = FieldTypeFromFirstText(
             reinterpret_cast<const unsigned char*>(text.constData()), static_cast<int>(text.size()));
     }
-}
-
-void OdbcCursor::putFirst(TRowBuffer& rows) const {
-    for (int c = 0; c < first_.columns(); ++c) {
-        switch (first_.kind(0, c)) {
-        case TRowBuffer::Kind::Null: rows.putNull(); break;
-        case TRowBuffer::Kind::Integer: rows.putInteger(first_.integer(0, c)); break;
-        case TRowBuffer::Kind::Real: rows.putReal(first_.real(0, c)); break;
-        case TRowBuffer::Kind::Text: {
-            const QByteArray b = first_.bytes(0, c);
-            rows.putText(b.constData(), static_cast<int>(b.size()));
-            break;
-        }
-        case TRowBuffer::Kind::Blob: {
-            const QByteArray b = first_.bytes(0, c);
-            rows.putBlob(b.constData(), static_cast<int>(b.size()));
-            break;
-        }
-        }
+    // A bounded look-ahead, as on the embedded engine: a column null all
+    // along stays a text.
+    while (!startsNull.empty() && hasRow_ && first_.rows() <= kComputedTypeLookAhead) {
+        readRow(first_);
+        step();
+        const int row = first_.rows() - 1;
+        std::erase_if(startsNull, [&](int col) {
+            switch (first_.kind(row, col)) {
+            case TRowBuffer::Kind::Null: return false;
+            case TRowBuffer::Kind::Integer:
+            case TRowBuffer::Kind::Real:
+                columns_[static_cast<size_t>(col)].type = TFieldType::ftFloat;
+                fetch_[static_cast<size_t>(col)] = OdbcFetch::Number;
+                return true;
+            default: {
+                const QByteArray text = first_.bytes(row, col);
+                columns_[static_cast<size_t>(col)].type = FieldTypeFromFirstText(
+                    reinterpret_cast<const unsigned char*>(text.constData()), static_cast<int>(text.size()));
+                return true;
+            }
+            }
+        });
     }
 }
 
@@ -372,15 +378,17 @@ void OdbcCursor::readRow(TRowBuffer& rows) {
 }
 
 bool OdbcCursor::fetch(TRowBuffer& rows) {
+    if (firstNext_ < first_.rows()) {
+        rows.putRow(first_, firstNext_++);
+        if (firstNext_ == first_.rows()) {
+            first_.reset(0);
+            firstNext_ = 0;
+        }
+        return true;
+    }
     if (!hasRow_)
         return false;
-    if (firstPending_) {
-        firstPending_ = false;
-        putFirst(rows);
-        first_.reset(0);
-    } else {
-        readRow(rows);
-    }
+    readRow(rows);
     step();
     return true;
 }

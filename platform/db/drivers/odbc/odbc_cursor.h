@@ -70,7 +70,6 @@ private:
     // fixed-size C type (an integer, a double, a timestamp); false for null.
     bool readFixed(int col, SQLSMALLINT cType, void* value, SQLLEN size);
     void readRow(TRowBuffer& rows);
-    void putFirst(TRowBuffer& rows) const;
 
     SQLHSTMT stmt_;
     OdbcStatementLease lease_;
@@ -79,8 +78,11 @@ private:
     std::vector<TColumnInfo> columns_;
     std::vector<OdbcFetch> fetch_;
     std::string bytes_;
-    TRowBuffer first_;  // the first row, read to type the columns
-    bool firstPending_ = false;
+    // The first row, and the rows read ahead for a computed column that
+    // starts with a null, read to type the columns; the fetches hand them
+    // out first.
+    TRowBuffer first_;
+    int firstNext_ = 0;
     bool hasRow_ = false;
     qint64 changes_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/sqlite/declared_type.h"
 #include "platform/db/drivers/sqlite/dialect_catalogue.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 #include "platform/db/drivers/sqlite/sqlite_builtins.h"
@@ -174,11 +175,16 @@ void declaredTypes(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     QByteArray out;
     const int n = st ? sqlite3_column_count(st) : 0;
+    // A computed column whose expression gives a number is told as one.
+    const std::vector<bool> numeric = st ? NumericComputedColumns(db, st) : std::vector<bool>();
     for (int i = 0; i < n; ++i) {
         if (i > 0)
             out += '\t';
         const char* decl = sqlite3_column_decltype(st, i);
-        out += decl ? QByteArray("=") + decl : QByteArray("-");
+        if (decl)
+            out += QByteArray("=") + decl;
+        else
+            out += numeric[static_cast<size_t>(i)] ? QByteArray("=NUMBER") : QByteArray("-");
     }
     sqlite3_finalize(st);
     sqlite3_result_text(ctx, out.constData(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
@@ -231,7 +237,8 @@ QString quotedName(const QString& name) {
 TSqliteConnection::TSqliteConnection(TSession& session, sqlite3* db, bool owned, QString user,
                                      QString folder)
     : TConnection(session), db_(db), owned_(owned), user_(std::move(user)), folder_(std::move(folder)),
-      statements_(std::make_shared<SqliteStatementCache>(kDefaultStatementCache)) {}
+      statements_(std::make_shared<SqliteStatementCache>(kDefaultStatementCache)),
+      computedTypes_(std::make_shared<SqliteComputedTypes>()) {}
 
 TSqliteConnection::~TSqliteConnection() {
     // Kept statements are finalized first: a statement left behind would keep
@@ -250,7 +257,10 @@ int TSqliteConnection::statementCacheLimit() const { return statements_->limit()
 
 void TSqliteConnection::setStatementCacheLimit(int limit) { statements_->setLimit(limit); }
 
-void TSqliteConnection::forgetStatements() { statements_->clear(); }
+void TSqliteConnection::forgetStatements() {
+    statements_->clear();
+    computedTypes_->clear();
+}
 
 const QStringList& TSqliteConnection::knownSchemas() {
     static const QStringList schemas = {
@@ -355,6 +365,8 @@ void TSqliteConnection::installBuiltins() {
     execNative(QStringLiteral("PRAGMA case_sensitive_like = ON"));
     execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS DUAL(DUMMY VARCHAR2(1));"
                               "INSERT INTO temp.DUAL SELECT 'X' WHERE NOT EXISTS (SELECT 1 FROM temp.DUAL)"));
+    // Stands for "a number" where a computed column is typed.
+    execNative(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1(N NUMBER)").arg(QLatin1String(kNumberTypeTable)));
     InstallOracleBuiltins(*this);
     int rc = sqlite3_create_function_v2(db_, TDialectCatalogue::declaredTypesFunctionName(), 1, SQLITE_UTF8,
                                         nullptr, declaredTypes, nullptr, nullptr, nullptr);
@@ -582,7 +594,7 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
     for (int i = 1; i <= count && i <= byIndex.size(); ++i)
         BindSqliteParam(st, i, byIndex[i - 1]);
     return std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames,
-                                          SqliteStatementLease{statements_, sql, cached.id});
+                                          SqliteStatementLease{statements_, sql, cached.id}, computedTypes_);
 }
 
 std::unique_ptr<TCursor> TSqliteConnection::runProcedural(const AdaptedSql& adapted,

@@ -20,6 +20,7 @@ namespace vorna {
 struct AdaptedSql;
 struct TDialectCatalogue;
 class SqliteStatementCache;
+class SqliteComputedTypes;
 
 // Raised by a server routine to fail the statement that called it; the text
 // reaches the caller as the database error ("ORA-20001: ...").
@@ -146,6 +147,9 @@ private:
     // Shared with the cursors, which give their statements back to it while
     // it lives.
     std::shared_ptr<SqliteStatementCache> statements_;
+    // Which computed columns of each statement are numbers; the cursors
+    // ask it.
+    std::shared_ptr<SqliteComputedTypes> computedTypes_;
     // What vorna_dialect_catalogue() reads through; it forgets this
     // connection when it dies, as a wrapped native connection outlives it.
     struct CatalogueSource {

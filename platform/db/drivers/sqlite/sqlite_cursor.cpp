@@ -10,12 +10,10 @@ namespace vorna {
 
 namespace {
 
-// Columns computed by an expression carry no declared type; their first
-// value tells: numbers read as floats (as the server's numbers do), ISO
-// date texts as dates.
-TFieldType typeFromValue(sqlite3_stmt* stmt, int col, bool hasRow) {
-    if (!hasRow)
-        return TFieldType::ftString;
+// Columns computed by an expression carry no declared type; a value
+// tells: numbers read as floats (as the server's numbers do), ISO
+// date-and-time texts as date-times.
+TFieldType typeFromValue(sqlite3_stmt* stmt, int col) {
     switch (sqlite3_column_type(stmt, col)) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT: return TFieldType::ftFloat;
@@ -36,8 +34,20 @@ void ThrowSqliteError(sqlite3* db, int rc) {
     throw EDatabaseError(MaskSecrets(QString::fromUtf8(msg ? msg : sqlite3_errstr(rc))));
 }
 
+const std::vector<bool>& SqliteComputedTypes::of(sqlite3* db, sqlite3_stmt* statement) {
+    const QByteArray text(sqlite3_sql(statement));
+    // A table altered since keeps the text but not the columns.
+    if (auto it = known_.constFind(text);
+        it != known_.constEnd() && it->size() == static_cast<size_t>(sqlite3_column_count(statement)))
+        return *it;
+    // Texts made up on the fly (values written into them) would pile up.
+    if (known_.size() >= 4096)
+        known_.clear();
+    return *known_.insert(text, NumericComputedColumns(db, statement));
+}
+
 SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames,
-                           SqliteStatementLease lease)
+                           SqliteStatementLease lease, const std::shared_ptr<SqliteComputedTypes>& computed)
     : db_(db), stmt_(stmt), lease_(std::move(lease)) {
     try {
         step();
@@ -49,14 +59,50 @@ SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>&
     }
     const int n = sqlite3_column_count(stmt_);
     columns_.reserve(static_cast<size_t>(n));
+    const std::vector<bool> numeric = computed ? computed->of(db_, stmt_) : NumericComputedColumns(db_, stmt_);
+    std::vector<int> untyped;
     for (int i = 0; i < n; ++i) {
         QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
         // Unquoted names are upper case on the server.
         if (!quotedNames.contains(name))
             name = name.toUpper();
         const char* decl = sqlite3_column_decltype(stmt_, i);
-        const TFieldType type = decl ? FieldTypeFromDeclared(decl) : typeFromValue(stmt_, i, hasRow_);
+        TFieldType type = TFieldType::ftString;
+        if (decl)
+            type = FieldTypeFromDeclared(decl);
+        else if (numeric[static_cast<size_t>(i)])
+            type = TFieldType::ftFloat;
+        else if (hasRow_ && sqlite3_column_type(stmt_, i) != SQLITE_NULL)
+            type = typeFromValue(stmt_, i);
+        else if (hasRow_)
+            untyped.push_back(i);
         columns_.push_back(TColumnInfo{name, type});
+    }
+    if (untyped.empty())
+        return;
+    try {
+        lookAhead(std::move(untyped));
+    } catch (...) {
+        sqlite3_finalize(stmt_);
+        throw;
+    }
+}
+
+// Computed columns whose first value is null, typed by their first value
+// that is not null among the next rows; a column null all along stays a text.
+void SqliteCursor::lookAhead(std::vector<int> untyped) {
+    ahead_.reset(static_cast<int>(columns_.size()));
+    for (int read = 0; read < kComputedTypeLookAhead && hasRow_ && !untyped.empty(); ++read) {
+        readRow(ahead_);
+        step();
+        if (!hasRow_)
+            break;
+        std::erase_if(untyped, [this](int col) {
+            if (sqlite3_column_type(stmt_, col) == SQLITE_NULL)
+                return false;
+            columns_[static_cast<size_t>(col)].type = typeFromValue(stmt_, col);
+            return true;
+        });
     }
 }
 
@@ -106,6 +152,14 @@ void SqliteCursor::readRow(TRowBuffer& rows) const {
 }
 
 bool SqliteCursor::fetch(TRowBuffer& rows) {
+    if (aheadNext_ < ahead_.rows()) {
+        rows.putRow(ahead_, aheadNext_++);
+        if (aheadNext_ == ahead_.rows()) {
+            ahead_.reset(0);
+            aheadNext_ = 0;
+        }
+        return true;
+    }
     if (!hasRow_)
         return false;
     readRow(rows);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/db/connection.h"
+#include "platform/db/row_buffer.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QSet>
 #include <memory>
 #include <vector>
@@ -21,13 +24,29 @@ struct SqliteStatementLease {
     quint64 id = 0;
 };
 
+// Which computed columns of a statement are numbers (NumericComputedColumns),
+// by the statement's text: the probe is prepared once for each text.
+class SqliteComputedTypes {
+public:
+    const std::vector<bool>& of(sqlite3* db, sqlite3_stmt* statement);
+    void clear() { known_.clear(); }
+
+private:
+    QHash<QByteArray, std::vector<bool>> known_;
+};
+
 // The rows of the last statement of an adapted batch. The first row is read
 // when the cursor is made, so a statement without rows has already run to
 // its end by then.
+//
+// A computed column is typed by its expression where that surely gives a
+// number, else by its first value that is not null: when the first row
+// holds a null there, up to kComputedTypeLookAhead further rows are read
+// ahead (and handed out by the next fetches), never the whole result.
 class SqliteCursor : public TCursor {
 public:
     SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>& quotedNames,
-                 SqliteStatementLease lease = {});
+                 SqliteStatementLease lease = {}, const std::shared_ptr<SqliteComputedTypes>& computed = {});
     ~SqliteCursor() override;
 
     int columnCount() const override { return static_cast<int>(columns_.size()); }
@@ -38,6 +57,7 @@ public:
 private:
     void step();
     void readRow(TRowBuffer& rows) const;
+    void lookAhead(std::vector<int> untyped);
 
     sqlite3* db_;
     sqlite3_stmt* stmt_;
@@ -45,6 +65,8 @@ private:
     std::vector<TColumnInfo> columns_;
     bool hasRow_ = false;
     qint64 changes_ = 0;
+    TRowBuffer ahead_;  // rows read to type columns, not yet fetched
+    int aheadNext_ = 0;
 };
 
 // What a block leaves: no rows, only the number of rows it changed.
