@@ -133,7 +133,8 @@ QString PdfValidText(const QString& text)
             c += n;
         } else {
             out += c->unicode() == u'\t' ? QChar(u' ') : QChar(QChar::ReplacementCharacter);
-            ++c;
+            // A non-character beyond the first plane is one character.
+            c += c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate() ? 2 : 1;
         }
     }
     return out;
