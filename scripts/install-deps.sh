@@ -16,6 +16,7 @@ packages=(
   xauth
   python3-openpyxl poppler-utils
   python3-reportlab
+  libharfbuzz-dev  # the report PDF writer's font subsets (hb-subset) and metrics
   libcups2-dev cups-daemon cups-client cups-filters cups  # cups: the socket backend the print tests' queues use
   unixodbc unixodbc-dev odbcinst libsqliteodbc
   dpkg-dev file

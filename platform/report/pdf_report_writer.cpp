@@ -1,6 +1,6 @@
 #include "platform/report/pdf_report_writer.h"
 
-#include "platform/report/truetype_subset.h"
+#include "platform/report/font_subset.h"
 
 #include <QGlyphRun>
 #include <QHash>
@@ -12,8 +12,10 @@
 #include <charconv>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
 
 namespace vorna {
@@ -92,10 +94,58 @@ void glyphCode(QByteArray& o, quint32 glyph)
     }
 }
 
+bool isNonCharacter(char32_t c)
+{
+    return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE;
+}
+
+} // namespace
+
+QString PdfValidText(const QString& text)
+{
+    auto valid = [](const QChar* c, const QChar* end) -> qsizetype {
+        // Length of the valid character at c, 0 when it is not one.
+        const char16_t u = c->unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            return 0;
+        if (QChar::isHighSurrogate(u)) {
+            if (c + 1 == end || !c[1].isLowSurrogate())
+                return 0;
+            return isNonCharacter(QChar::surrogateToUcs4(u, c[1].unicode())) ? 0 : 2;
+        }
+        if (QChar::isLowSurrogate(u) || isNonCharacter(u))
+            return 0;
+        return 1;
+    };
+    const QChar* const begin = text.constData();
+    const QChar* const end = begin + text.size();
+    const QChar* c = begin;
+    for (qsizetype n; c != end && (n = valid(c, end)) > 0; c += n) {
+    }
+    if (c == end)
+        return text;
+    QString out(begin, c - begin);
+    out.reserve(text.size());
+    while (c != end) {
+        const qsizetype n = valid(c, end);
+        if (n > 0) {
+            out.append(c, n);
+            c += n;
+        } else {
+            out += c->unicode() == u'\t' ? QChar(u' ') : QChar(QChar::ReplacementCharacter);
+            // A non-character beyond the first plane is one character.
+            c += c->isHighSurrogate() && c + 1 != end && c[1].isLowSurrogate() ? 2 : 1;
+        }
+    }
+    return out;
+}
+
+namespace {
+
 QByteArray utf16Hex(const QString& s)
 {
     QByteArray o("<FEFF");
-    for (QChar c : s)
+    for (QChar c : PdfValidText(s))
         hex4(o, c.unicode());
     o += '>';
     return o;
@@ -117,28 +167,27 @@ QByteArray deflate(const QByteArray& data)
     return z.mid(4);
 }
 
-// Texts of the simple scripts map glyph for character.
-bool simpleText(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() >= 0x0590)
-            return false;
-    }
-    return true;
-}
-
 struct Run {
     int font = -1;
     double size = 0.0;  // points
     std::vector<quint32> glyphs;
     std::vector<QPointF> at;  // points from the text's top-left; y on the baseline
-    QRawFont raw;             // while shaping only
+};
+
+// Glyphs that stand for their characters together, as a reader is told
+// with marked content: a cluster of several glyphs or characters, a glyph
+// another character already claims in the font's map, a missing glyph.
+struct Span {
+    quint32 first = 0;  // glyph of the text (in the pools once stored)
+    quint32 count = 0;
+    QString text;       // empty on the further parts of a split cluster
 };
 
 struct Shaped {
     std::vector<Run> runs;
-    double width = 0.0;  // points
-    bool ok = true;      // false: drawn with a font this writer does not embed
+    std::vector<Span> spans;  // in glyph order
+    double width = 0.0;       // points
+    bool ok = true;           // false: drawn with a font this writer does not embed
 };
 
 // A shaped text as kept until the document is written: its glyphs in the
@@ -155,6 +204,8 @@ struct Stored {
     double width = 0.0;
     quint32 firstRun = 0;  // in the run pool
     quint32 runCount = 0;
+    quint32 firstSpan = 0;  // in the span pool
+    quint32 spanCount = 0;
     bool ok = true;
 };
 
@@ -176,11 +227,12 @@ struct TextCache {
 };
 
 struct Font {
-    TrueTypeSubset subset;
+    explicit Font(const QRawFont& raw) : subset(raw), italic(raw.style() != QFont::StyleNormal) {}
+    FontSubset subset;
     QString baseName;
     bool italic = false;
     std::vector<bool> used;         // by glyph
-    std::vector<QString> unicode;   // by glyph: the characters it stands for
+    std::vector<QString> unicode;   // by glyph: the character it stands for
     int object = 0;  // Type0 font; the CID font, descriptor, font file and map follow
 };
 
@@ -235,17 +287,19 @@ struct PdfReportWriter::State {
     std::vector<quint32> glyphPool;
     std::vector<float> xPool;  // points from the text's left
     std::vector<StoredRun> runPool;
+    std::vector<Span> spanPool;
     size_t nextText = 0;
 
     int nextObject = 5;  // 1 catalog, 2 page tree, 3 information, 4 resources
     std::vector<qint64> offsets;
 
     int fontFor(const QRawFont& raw, const QFont& requested);
+    static constexpr int kNoOutlines = -2;
     const Stored* shape(const QFont& font, const QString& text);
     Stored store(const Shaped& shaped);
     Shaped shapeSlow(const QFont& font, const QString& line);
     bool shapeFast(TextCache& cache, const QString& line, Shaped& result);
-    void mapGlyph(Font& font, quint32 glyph, const QString& line, qsizetype at, qsizetype n);
+    bool mapGlyph(Font& font, quint32 glyph, QStringView text);
     bool gather(const TppPage& page);
     void pageContent(const TppPage& page, QByteArray& o);
     void text(const TppDrawText& t, const Stored& shaped, QByteArray& o, struct PageState& s);
@@ -315,6 +369,10 @@ struct PageState {
 
 int PdfReportWriter::State::fontFor(const QRawFont& raw, const QFont& requested)
 {
+    // Where no installed font has a character, Qt's glyph run comes from a
+    // stand-in with no font file and no names at all.
+    if (!raw.isValid() || raw.fontTable("head").isEmpty())
+        return kNoOutlines;
     // A style the face does not have would be synthesised by the paint
     // engine (slanted or thickened outlines); that is left to it.
     if (requested.weight() >= QFont::DemiBold && raw.weight() < QFont::DemiBold)
@@ -325,7 +383,7 @@ int PdfReportWriter::State::fontFor(const QRawFont& raw, const QFont& requested)
                         + QString::number(raw.weight()) + QLatin1Char('\n') + QString::number(int(raw.style()));
     if (auto it = fontIndex.constFind(key); it != fontIndex.constEnd())
         return *it;
-    auto font = std::make_unique<Font>(Font{TrueTypeSubset(raw), {}, raw.style() != QFont::StyleNormal, {}, {}, 0});
+    auto font = std::make_unique<Font>(raw);
     if (!font->subset.Usable()) {
         fontIndex.insert(key, -1);
         return -1;
@@ -368,17 +426,20 @@ double layoutLine(const QFont& font, const QString& line, std::optional<QTextLay
 
 } // namespace
 
-void PdfReportWriter::State::mapGlyph(Font& font, quint32 glyph, const QString& line, qsizetype at, qsizetype n)
+bool PdfReportWriter::State::mapGlyph(Font& font, quint32 glyph, QStringView text)
 {
     if (font.used.size() <= glyph)
         font.used.resize(size_t(glyph) + 1, false);
     font.used[glyph] = true;
-    if (n > 0) {
-        if (font.unicode.size() <= glyph)
-            font.unicode.resize(size_t(glyph) + 1);
-        if (font.unicode[glyph].isEmpty())
-            font.unicode[glyph] = line.mid(at, n);
-    }
+    // Glyph 0 is the box drawn for any character the font lacks.
+    if (glyph == 0 || text.isEmpty())
+        return false;
+    if (font.unicode.size() <= glyph)
+        font.unicode.resize(size_t(glyph) + 1);
+    QString& mapped = font.unicode[glyph];
+    if (mapped.isEmpty())
+        mapped = text.toString();
+    return mapped == text;
 }
 
 Shaped PdfReportWriter::State::shapeSlow(const QFont& font, const QString& line)
@@ -386,59 +447,168 @@ Shaped PdfReportWriter::State::shapeSlow(const QFont& font, const QString& line)
     std::optional<QTextLayout> layout;
     Shaped result;
     result.width = layoutLine(font, line, layout);
-    const QList<QGlyphRun> glyphRuns = layout->glyphRuns();
-    std::vector<QRawFont> raws;
-    qsizetype glyphCount = 0;
-    for (const QGlyphRun& g : glyphRuns) {
-        if (g.glyphIndexes().isEmpty())
+
+    // Which characters each glyph stands for. Qt 6.4 does not tell the
+    // characters of a glyph run, but it does lay out the glyphs of any
+    // stretch of the text: asked character by character, the glyphs that
+    // come back for several characters (a ligature, a letter and its
+    // marks, a conjunct) make those characters one cluster.
+    std::vector<QRawFont> engines;
+    auto engineOf = [&](const QRawFont& raw) {
+        for (size_t i = 0; i < engines.size(); ++i) {
+            if (engines[i] == raw)
+                return int(i);
+        }
+        engines.push_back(raw);
+        return int(engines.size()) - 1;
+    };
+    using GlyphKey = std::tuple<int, quint32, qint64, qint64>;
+    auto keyOf = [](int engine, quint32 glyph, const QPointF& p) {
+        return GlyphKey(engine, glyph, std::llround(p.x() * 64.0), std::llround(p.y() * 64.0));
+    };
+    std::map<GlyphKey, int> clusterOf;
+    std::vector<QString> clusterText;
+    for (qsizetype i = 0; i < line.size();) {
+        const qsizetype n = line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate() ? 2 : 1;
+        std::vector<GlyphKey> keys;
+        for (const QGlyphRun& g : layout->glyphRuns(int(i), int(n))) {
+            const int engine = engineOf(g.rawFont());
+            const QList<quint32> ids = g.glyphIndexes();
+            const QList<QPointF> at = g.positions();
+            for (qsizetype k = 0; k < ids.size() && k < at.size(); ++k)
+                keys.push_back(keyOf(engine, ids[k], at[k]));
+        }
+        if (!keys.empty()) {
+            int cluster = -1;
+            for (const GlyphKey& k : keys) {
+                if (auto it = clusterOf.find(k); it != clusterOf.end()) {
+                    cluster = it->second;
+                    break;
+                }
+            }
+            if (cluster < 0) {
+                cluster = int(clusterText.size());
+                clusterText.emplace_back();
+            }
+            clusterText[size_t(cluster)] += QStringView(line).mid(i, n);
+            for (const GlyphKey& k : keys)
+                clusterOf.emplace(k, cluster);
+        }
+        i += n;
+    }
+
+    // Glyphs stand in the order they are drawn, right-to-left runs too;
+    // readers put a right-to-left line back in reading order character by
+    // character, so the characters of a right-to-left glyph that stands
+    // for several (lam with alef) are told in that same drawn order.
+    for (QString& text : clusterText) {
+        const bool rightToLeft = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.direction() == QChar::DirR || c.direction() == QChar::DirAL;
+        });
+        if (rightToLeft && text.size() > 1)
+            std::reverse(text.begin(), text.end());  // no surrogates: these are all BMP letters
+    }
+
+    // The glyph runs, and the cluster of each glyph in drawing order.
+    std::vector<int> glyphCluster;
+    std::vector<bool> glyphMissing;
+    int primary = -1;  // the font asked for, drawing its box for missing glyphs
+    for (const QGlyphRun& g : layout->glyphRuns()) {
+        const QList<quint32> ids = g.glyphIndexes();
+        const QList<QPointF> at = g.positions();
+        if (ids.isEmpty())
             continue;
+        const QRawFont raw = g.rawFont();
         Run run;
-        run.font = fontFor(g.rawFont(), font);
+        run.font = fontFor(raw, font);
+        const bool missing = run.font == kNoOutlines;
+        if (missing) {
+            if (primary < 0) {
+                QFont asked = font;
+                asked.setHintingPreference(QFont::PreferNoHinting);
+                primary = fontFor(QRawFont::fromFont(asked), font);
+            }
+            run.font = primary;
+        }
         if (run.font < 0) {
             result.ok = false;
             result.runs.clear();
+            result.spans.clear();
             return result;
         }
-        run.size = g.rawFont().pixelSize() * kPtPerShapePx;
-        const QList<quint32> ids = g.glyphIndexes();
-        const QList<QPointF> at = g.positions();
-        run.glyphs.assign(ids.begin(), ids.end());
-        run.at.reserve(size_t(at.size()));
-        for (const QPointF& p : at)
-            run.at.emplace_back(p.x() * kPtPerShapePx, p.y() * kPtPerShapePx);
-        glyphCount += ids.size();
-        raws.push_back(g.rawFont());
+        const double pixels = raw.pixelSize() > 0 ? raw.pixelSize() : font.pixelSize();
+        run.size = pixels > 0 ? pixels * kPtPerShapePx : font.pointSizeF();
+        const int engine = engineOf(raw);
+        // Right-to-left runs come in the order of their characters; a PDF
+        // has its glyphs in the order they stand on the line, as readers
+        // expect when they put right-to-left text back in reading order.
+        const qsizetype count = std::min(ids.size(), at.size());
+        for (qsizetype i = 0; i < count; ++i) {
+            const qsizetype k = g.isRightToLeft() ? count - 1 - i : i;
+            run.glyphs.push_back(missing ? 0 : ids[k]);
+            run.at.emplace_back(at[k].x() * kPtPerShapePx, at[k].y() * kPtPerShapePx);
+            const auto it = clusterOf.find(keyOf(engine, ids[k], at[k]));
+            glyphCluster.push_back(it == clusterOf.end() ? -1 : it->second);
+            glyphMissing.push_back(missing);
+        }
         result.runs.push_back(std::move(run));
     }
 
-    const bool oneToOne = result.runs.size() == 1 && simpleText(line) && glyphCount == line.size();
-    qsizetype next = 0;
+    // A glyph standing alone for its cluster goes into the font's map
+    // (unless the map has it for other characters); any other stretch of a
+    // cluster's glyphs is told its characters in the content, and so is a
+    // stretch of missing-glyph boxes as a whole (boxes are as wide as Qt
+    // lays them out, not as the box of the font, and a reader would see
+    // the gaps between them as spaces).
+    std::vector<std::pair<int, quint32>> glyphs;  // font, glyph in drawing order
     for (const Run& run : result.runs) {
-        Font& pdfFont = *fonts[size_t(run.font)];
-        for (quint32 glyph : run.glyphs) {
-            mapGlyph(pdfFont, glyph, line, next, oneToOne ? 1 : 0);
-            ++next;
-        }
+        for (quint32 glyph : run.glyphs)
+            glyphs.emplace_back(run.font, glyph);
     }
-    if (!oneToOne) {
-        // Glyphs and characters do not pair off (marks, ligatures, other
-        // scripts): each glyph that is the font's own glyph for a
-        // character maps back to it (a letter and its mark may have been
-        // put together into one glyph: the composed letters count too).
-        const QString composed = line.normalized(QString::NormalizationForm_C);
-        for (size_t r = 0; r < result.runs.size(); ++r) {
-            Font& pdfFont = *fonts[size_t(result.runs[r].font)];
-            for (const QString& text : {line, composed}) {
-                for (qsizetype i = 0; i < text.size(); ++i) {
-                    const qsizetype n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-                    const QList<quint32> ids = raws[r].glyphIndexesForString(text.mid(i, n));
-                    if (ids.size() == 1 && ids.front() != 0 && ids.front() < pdfFont.used.size()
-                        && pdfFont.used[ids.front()])
-                        mapGlyph(pdfFont, ids.front(), text, i, n);
-                    i += n - 1;
-                }
+    std::vector<int> stretches(clusterText.size(), 0);
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        if (glyphCluster[i] >= 0 && (i == 0 || glyphCluster[i - 1] != glyphCluster[i]))
+            ++stretches[size_t(glyphCluster[i])];
+    }
+    std::vector<bool> told(clusterText.size(), false);
+    for (size_t i = 0; i < glyphs.size();) {
+        const int cluster = glyphCluster[i];
+        size_t end = i + 1;
+        while (end < glyphs.size() && cluster >= 0 && glyphCluster[end] == cluster)
+            ++end;
+        Font& pdfFont = *fonts[size_t(glyphs[i].first)];
+        if (glyphMissing[i]) {
+            std::set<int> clusters;
+            for (end = i; end < glyphs.size() && glyphMissing[end]; ++end) {
+                mapGlyph(pdfFont, 0, {});
+                if (glyphCluster[end] >= 0 && !told[size_t(glyphCluster[end])])
+                    clusters.insert(glyphCluster[end]);
             }
+            QString text;
+            for (int c : clusters) {  // in the order of the characters
+                text += clusterText[size_t(c)];
+                told[size_t(c)] = true;
+            }
+            result.spans.push_back(Span{quint32(i), quint32(end - i), text});
+            i = end;
+            continue;
         }
+        if (cluster < 0) {
+            mapGlyph(pdfFont, glyphs[i].second, {});
+            i = end;
+            continue;
+        }
+        const QString& text = clusterText[size_t(cluster)];
+        bool mapped = false;
+        if (end == i + 1 && stretches[size_t(cluster)] == 1)
+            mapped = mapGlyph(pdfFont, glyphs[i].second, text);
+        if (!mapped) {
+            for (size_t k = i; k < end; ++k)
+                mapGlyph(*fonts[size_t(glyphs[k].first)], glyphs[k].second, {});
+            result.spans.push_back(Span{quint32(i), quint32(end - i), told[size_t(cluster)] ? QString() : text});
+        }
+        told[size_t(cluster)] = true;
+        i = end;
     }
     return result;
 }
@@ -534,9 +704,17 @@ bool PdfReportWriter::State::shapeFast(TextCache& cache, const QString& line, Sh
     }
     run.font = cache.fastFont;
     run.size = cache.fastSize;
+    // A glyph the font's map gives to another character (two characters
+    // drawn alike) needs the shaper's way of telling its text.
     Font& pdfFont = *fonts[size_t(run.font)];
+    for (size_t i = 0; i < run.glyphs.size(); ++i) {
+        const quint32 glyph = run.glyphs[i];
+        if (glyph == 0 || (glyph < pdfFont.unicode.size() && !pdfFont.unicode[glyph].isEmpty()
+                           && QStringView(pdfFont.unicode[glyph]) != QStringView(line).mid(qsizetype(i), 1)))
+            return false;
+    }
     for (size_t i = 0; i < run.glyphs.size(); ++i)
-        mapGlyph(pdfFont, run.glyphs[i], line, qsizetype(i), 1);
+        mapGlyph(pdfFont, run.glyphs[i], QStringView(line).mid(qsizetype(i), 1));
     result.width = x;
     result.runs.push_back(std::move(run));
     return true;
@@ -548,6 +726,7 @@ Stored PdfReportWriter::State::store(const Shaped& shaped)
     stored.width = shaped.width;
     stored.ok = shaped.ok;
     stored.firstRun = quint32(runPool.size());
+    const quint32 firstGlyph = quint32(glyphPool.size());
     for (const Run& run : shaped.runs) {
         // One stored run for each stretch of glyphs on one baseline.
         for (size_t i = 0; i < run.glyphs.size();) {
@@ -565,6 +744,10 @@ Stored PdfReportWriter::State::store(const Shaped& shaped)
         }
     }
     stored.runCount = quint32(runPool.size()) - stored.firstRun;
+    stored.firstSpan = quint32(spanPool.size());
+    for (const Span& span : shaped.spans)
+        spanPool.push_back(Span{firstGlyph + span.first, span.count, span.text});
+    stored.spanCount = quint32(spanPool.size()) - stored.firstSpan;
     return stored;
 }
 
@@ -594,6 +777,7 @@ const Stored* PdfReportWriter::State::shape(const QFont& font, const QString& te
     QString line = text;
     if (std::any_of(text.cbegin(), text.cend(), isBreak))
         std::replace_if(line.begin(), line.end(), isBreak, QChar(u' '));
+    line = PdfValidText(line);
     Shaped result;
     if (!shapeFast(cache, line, result))
         result = shapeSlow(font, line);
@@ -662,6 +846,11 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Stored& shaped, QB
         color(o, fill, "rg");
         s.fill = fill;
     }
+    // Marked content telling the characters of a span of glyphs wraps
+    // whole TJ operations; a span may go on over the runs of its text.
+    const Span* span = spanPool.data() + shaped.firstSpan;
+    const Span* const spansEnd = span + shaped.spanCount;
+    quint32 spanEnd = 0;  // glyph after the open span; 0: none open
     for (quint32 r = shaped.firstRun; r < shaped.firstRun + shaped.runCount; ++r) {
         const StoredRun& run = runPool[r];
         if (run.font != s.font || run.size != s.size) {
@@ -672,46 +861,68 @@ void PdfReportWriter::State::text(const TppDrawText& t, const Stored& shaped, QB
             s.font = run.font;
             s.size = run.size;
         }
-        const TrueTypeSubset& subset = fonts[size_t(run.font)]->subset;
+        const FontSubset& subset = fonts[size_t(run.font)]->subset;
         const double perUnit = run.size / subset.UnitsPerEm();
         const quint32* glyphs = glyphPool.data() + run.first;
         const float* at = xPool.data() + run.first;
-        {
-            const double px = rounded(x + at[0] * scale);
-            const double py = rounded(s.height - top - run.baseline);
-            if (scale == 1.0 && s.lineScale == 1.0) {
-                // Moved from the previous text's start.
-                num(o, px - s.lineX, ' ');
-                num(o, py - s.lineY, ' ');
-                o += "Td\n[(";
-            } else {
-                num(o, scale, ' ');
-                o += "0 0 1 ";
-                num(o, px, ' ');
-                num(o, py, ' ');
-                o += "Tm\n[(";
-                s.lineScale = scale;
-            }
-            s.lineX = px;
-            s.lineY = py;
-            double pen = at[0];
-            for (quint32 i = 0; i < run.count; ++i) {
-                // Kerning and the like: where the shaped position departs
-                // from the glyph's own advance by a visible amount.
-                const double gap = at[i] - pen;
-                const long long adjust = std::llround(-gap * 1000.0 / run.size);
-                if (adjust != 0) {
-                    o += ')';
-                    o += QByteArray::number(adjust);
-                    o += '(';
-                    pen -= double(adjust) * run.size / 1000.0;
-                }
-                glyphCode(o, glyphs[i]);
-                pen += subset.Advance(glyphs[i]) * perUnit;
-            }
-            o += ")] TJ\n";
+        const double px = rounded(x + at[0] * scale);
+        const double py = rounded(s.height - top - run.baseline);
+        if (scale == 1.0 && s.lineScale == 1.0) {
+            // Moved from the previous text's start.
+            num(o, px - s.lineX, ' ');
+            num(o, py - s.lineY, ' ');
+            o += "Td\n";
+        } else {
+            num(o, scale, ' ');
+            o += "0 0 1 ";
+            num(o, px, ' ');
+            num(o, py, ' ');
+            o += "Tm\n";
+            s.lineScale = scale;
         }
+        s.lineX = px;
+        s.lineY = py;
+        bool open = false;  // inside "[(" ... ")] TJ"
+        double pen = at[0];
+        for (quint32 i = 0; i < run.count; ++i) {
+            const quint32 glyph = run.first + i;
+            if (span != spansEnd && span->first == glyph) {
+                if (open)
+                    o += ")] TJ\n";
+                open = false;
+                o += "/Span <</ActualText ";
+                o += utf16Hex(span->text);
+                o += ">> BDC\n";
+                spanEnd = span->first + span->count;
+                ++span;
+            }
+            if (!open) {
+                o += "[(";
+                open = true;
+            }
+            // Kerning and the like: where the shaped position departs
+            // from the glyph's own advance by a visible amount.
+            const double gap = at[i] - pen;
+            const long long adjust = std::llround(-gap * 1000.0 / run.size);
+            if (adjust != 0) {
+                o += ')';
+                o += QByteArray::number(adjust);
+                o += '(';
+                pen -= double(adjust) * run.size / 1000.0;
+            }
+            glyphCode(o, glyphs[i]);
+            pen += subset.Advance(glyphs[i]) * perUnit;
+            if (spanEnd != 0 && glyph + 1 == spanEnd) {
+                o += ")] TJ\nEMC\n";
+                open = false;
+                spanEnd = 0;
+            }
+        }
+        if (open)
+            o += ")] TJ\n";
     }
+    if (spanEnd != 0)
+        o += "EMC\n";
 }
 
 void PdfReportWriter::State::pageContent(const TppPage& page, QByteArray& o)
@@ -830,7 +1041,7 @@ void PdfReportWriter::State::writeStream(Output& out, int id, const QByteArray& 
 
 void PdfReportWriter::State::writeFont(Output& out, Font& font)
 {
-    const TrueTypeSubset& t = font.subset;
+    const FontSubset& t = font.subset;
     const double per = 1000.0 / t.UnitsPerEm();
     const QByteArray name = font.baseName.toLatin1();
     const int id = font.object;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/platform_export.h"
 #include "platform/report/report_page.h"
 
 #include <QPageLayout>
@@ -12,14 +13,21 @@ class QIODevice;
 
 namespace vorna {
 
+// `text` as text a PDF can hold: a lone surrogate (half a character, as a
+// database may hand one over), a non-character (U+FFFE, U+FDD0...) or a
+// control character becomes U+FFFD, a tab a space; the rest is kept.
+VORNA_PLATFORM_API QString PdfValidText(const QString& text);
+
 // Writes generated report pages as a PDF file of its own: each text is
 // shaped once per distinct string and font, drawn as one run of glyphs of
 // an embedded font subset (with a map back to its characters, so readers
 // can select and extract it), and each page's content is compressed as one
 // stream. The same page as painted through QPainter, at a fraction of the
 // cost of a PDF paint device, which positions and writes every glyph on its
-// own.
-class PdfReportWriter {
+// own. Every script is shaped as Qt shapes it; a character no installed
+// font has is drawn as the missing-glyph box of the font asked for, and
+// still reads as itself.
+class VORNA_PLATFORM_API PdfReportWriter {
 public:
     PdfReportWriter(const QPageLayout& layout, QString title, QString creator);
     ~PdfReportWriter();

@@ -13,6 +13,14 @@ namespace vorna {
 
 namespace {
 
+// A field's value as a report prints it: binary data is not text (its
+// bytes read as characters are no value to a reader), and reads "(BLOB)"
+// as in a workbook.
+QString fieldText(const TField& field)
+{
+    return field.DataType() == TFieldType::ftBlob ? QStringLiteral("(BLOB)") : field.AsString();
+}
+
 Qt::Alignment qtAlignment(TppTextAlignment a)
 {
     switch (a) {
@@ -67,7 +75,7 @@ QString TppDBText::Text(const TppPrintContext& context) const
         if (IsDateTimeType(field.DataType()))
             return FormatDateTime(DisplayFormat, field.AsDateTime());
     }
-    return field.AsString();
+    return fieldText(field);
 }
 
 void TppDBText::Print(const TppPrintContext& context, const TppBandPlacement& at,
@@ -82,9 +90,9 @@ void TppDBText::Print(const TppPrintContext& context, const TppBandPlacement& at
 QStringList TppDBMemo::Lines(const TppPrintContext& context) const
 {
     const TField& field = pipelineOf(DataPipeline, context, DataField).FieldByName(DataField);
-    if (field.IsNull() || field.AsString().isEmpty())
+    if (field.IsNull() || fieldText(field).isEmpty())
         return {};
-    return WrapText(Font, field.AsString(), Width);
+    return WrapText(Font, fieldText(field), Width);
 }
 
 void TppDBMemo::PrintLines(const QStringList& lines, int first, int count, double topMm,
