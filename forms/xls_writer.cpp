@@ -149,6 +149,16 @@ QByteArray cellText(const QByteArray& in, TextTally& tally, bool& cut) {
     bool underscoreX = false;
     qsizetype units = 0;
     for (qsizetype i = 0; i < n;) {
+        if (s[i] >= 0x20 && s[i] < 0x80) {
+            // Printable ASCII, nearly every byte of nearly every text.
+            if (changed)
+                out.append(static_cast<char>(s[i]));
+            ++units;
+            if (s[i] == 'x' && i > 0 && s[i - 1] == '_')
+                underscoreX = true;
+            ++i;
+            continue;
+        }
         const auto [cp, len, valid] = decodeAt(s, n, i);
         const bool bad = !valid;
         const bool drop = !bad && forbidden(cp);
