@@ -140,7 +140,9 @@ bool namesFile(int dir, const char* name, int fd) {
 // Removes the target's temporary files that no process holds locked: a
 // writer locks its file for as long as it owns it, and the lock ends with
 // the process, so an unlocked one was left by a process that died before
-// it was done. A file this process cannot open (another user's) is left.
+// it was done. What that writer kept beside it under the same name (a
+// database's "-journal") goes with it. A file this process cannot open
+// (another user's) is left.
 void removeAbandonedTemporaries(const QString& folder, const QByteArray& prefix) {
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
@@ -150,10 +152,18 @@ void removeAbandonedTemporaries(const QString& folder, const QByteArray& prefix)
         ::close(dirFd);
         return;
     }
+    const std::string_view start(prefix.constData(), size_t(prefix.size()));
+    const size_t nameLength = start.size() + kTagLength + kSuffix.size();
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (isTemporaryOf(entry->d_name, std::string_view(prefix.constData(), size_t(prefix.size()))))
-            names.emplace_back(entry->d_name);
+    std::vector<std::string> sideFiles;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name(entry->d_name);
+        if (isTemporaryOf(name, start))
+            names.emplace_back(name);
+        else if (name.size() > nameLength + 1 && name[nameLength] == '-' &&
+                 isTemporaryOf(name.substr(0, nameLength), start))
+            sideFiles.emplace_back(name);
+    }
     for (const std::string& name : names) {
         const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -162,8 +172,11 @@ void removeAbandonedTemporaries(const QString& folder, const QByteArray& prefix)
         // Held locked while it is unlinked: a writer that has just made it
         // and not yet locked it finds its name gone and makes another.
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            namesFile(dirFd, name.c_str(), fd))
-            ::unlinkat(dirFd, name.c_str(), 0);
+            namesFile(dirFd, name.c_str(), fd) && ::unlinkat(dirFd, name.c_str(), 0) == 0) {
+            for (const std::string& side : sideFiles)
+                if (side.starts_with(name + '-'))
+                    ::unlinkat(dirFd, side.c_str(), 0);
+        }
         ::close(fd);
     }
     ::closedir(dir);

@@ -28,8 +28,9 @@ namespace vorna {
 // that needs a name (WritePath()) gets such a file from the start. Each of
 // these files is locked by the process that owns it for as long as it is
 // owned, and every new TAtomicFile of a target removes that target's
-// temporary files nobody holds locked any more: those of a process that
-// died, never those of a live writer.
+// temporary files nobody holds locked any more (with the files their
+// writers named after them, a database's "-journal"): those of a process
+// that died, never those of a live writer.
 class VORNA_PLATFORM_API TAtomicFile {
 public:
     // Throws vorna::Exception when the target's folder, or an existing

@@ -183,7 +183,8 @@ protected:
             command = QStringLiteral("unshare");
             arguments = QStringList{QStringLiteral("--user"), QStringLiteral("--map-root-user"),
                                     QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
-                                    QStringLiteral("mount -t tmpfs -o \"size=$VORNA_SMALL_DISK_SIZE\" vorna-full \"$VORNA_SMALL_DISK\" || exit 97\n"
+                                    QStringLiteral("mount -t tmpfs -o \"size=$VORNA_SMALL_DISK_SIZE\" vorna-full "
+                                                   "\"$VORNA_SMALL_DISK\" || exit 97\n"
                                                    "cp -a \"$VORNA_SMALL_DISK_BEFORE/.\" \"$VORNA_SMALL_DISK/\" || exit 98\n"
                                                    "\"$@\"; rc=$?\n"
                                                    "cp -a \"$VORNA_SMALL_DISK/.\" \"$VORNA_SMALL_DISK_AFTER/\" || exit 99\n"
@@ -312,7 +313,8 @@ TEST_F(OutputTargetsTest, AProcessKilledWhileWritingLeavesThePreviousFileAndNoth
             Confinement how;
             how.fileSizeLimit = kLimit;
             const Result r = host(args, how);
-            ASSERT_TRUE(r.crashed) << "the output stayed under the limit: " << r.out.toStdString() << r.err.toStdString();
+            ASSERT_TRUE(r.crashed) << "the output stayed under the limit: " << r.out.toStdString()
+                                   << r.err.toStdString();
             EXPECT_EQ(readAll(target), previous);
             EXPECT_EQ(entries(folder), QStringList{QLatin1String(kind.name)});
         }
@@ -377,26 +379,31 @@ TEST_F(OutputTargetsTest, TemporaryFilesOfAKilledWriterAreRemovedByTheNextWrite)
     ASSERT_EQ(done.code, 0) << done.err.toStdString();
     EXPECT_EQ(entries(folder), QStringList{QStringLiteral("produtos.xlsx")});
     // Whole: every row the export tells of, below the heading.
-    const QRegularExpressionMatch told = QRegularExpression(QStringLiteral("(\\d+) row\\(s\\) written")).match(done.out);
+    const QRegularExpressionMatch told =
+        QRegularExpression(QStringLiteral("(\\d+) row\\(s\\) written")).match(done.out);
     ASSERT_TRUE(told.hasMatch()) << done.out.toStdString();
     EXPECT_EQ(workbookRows(workbook), told.captured(1).toInt() + 1);
 
     // Planted beside a text dump: one left by a writer that died, one a live
-    // writer (this test) holds, and files that only look alike.
+    // writer (this test) holds, each with a journal, and files that only
+    // look alike.
     const QString target = QDir(folder).filePath(QStringLiteral("espelho.txt"));
     const QString abandoned = QStringLiteral(".espelho.txt.Ab3xY9.part");
+    const QString abandonedJournal = abandoned + QStringLiteral("-journal");
     const QString live = QStringLiteral(".espelho.txt.Live42.part");
+    const QString liveJournal = live + QStringLiteral("-journal");
     const QStringList others{QStringLiteral(".espelho.txt.part"), QStringLiteral(".espelho.txt.Ab3xY9.part.keep"),
                              QStringLiteral(".espelho.txt.toolong1.part"), QStringLiteral(".outro.txt.Ab3xY9.part"),
                              QStringLiteral("espelho.txt.Ab3xY9.part")};
-    for (const QString& name : QStringList{abandoned, live} + others)
+    for (const QString& name : QStringList{abandoned, abandonedJournal, live, liveJournal} + others)
         writeAll(QDir(folder).filePath(name), "a piece\n");
     QFile held(QDir(folder).filePath(live));
     ASSERT_TRUE(held.open(QIODevice::ReadOnly));
     ASSERT_EQ(::flock(held.handle(), LOCK_EX | LOCK_NB), 0);
     const Result text = host({"mirror", "quemora", "--invoices", "1001", "--text", target});
     ASSERT_EQ(text.code, 0) << text.err.toStdString();
-    QStringList expected = QStringList{QStringLiteral("espelho.txt"), QStringLiteral("produtos.xlsx"), live} + others;
+    QStringList expected =
+        QStringList{QStringLiteral("espelho.txt"), QStringLiteral("produtos.xlsx"), live, liveJournal} + others;
     expected.sort();
     EXPECT_EQ(entries(folder), expected);
     EXPECT_EQ(readAll(QDir(folder).filePath(live)), "a piece\n");
@@ -569,6 +576,12 @@ TEST_F(OutputTargetsTest, AnInitThatCannotFinishLeavesTheOldDatabase) {
         EXPECT_EQ(after.code, 0) << after.err.toStdString();
         EXPECT_EQ(after.out, first.out);
     }
+    // What the killed one left (its temporary files and their journals)
+    // goes with the next creation.
+    const Result rebuilt = host({"init", "--force"});
+    EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.toStdString();
+    const QStringList left = entries(demo.folder()).filter(QRegularExpression(QStringLiteral("^\\.")));
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 // A database that is not whole is refused by every command, naming the way

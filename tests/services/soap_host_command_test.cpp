@@ -169,7 +169,8 @@ TEST_F(SoapHostCommand, ResponsePrintsNoControlCharacters)
         "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
         "<ns1:averbaCTeResponse xmlns:ns1=\"urn:ATMWebSvr\"><Resultado>n\xe3o \x9b" "2J \x7f fim&#13;ok</Resultado>"
         "</ns1:averbaCTeResponse></SOAP-ENV:Body></SOAP-ENV:Envelope>";
-    const Result text = soap({"response", "ATMWebSvrPortType", "averbaCTe", file(QStringLiteral("a.xml"), endorsement)});
+    const Result text =
+        soap({"response", "ATMWebSvrPortType", "averbaCTe", file(QStringLiteral("a.xml"), endorsement)});
     ASSERT_EQ(text.code, 0) << text.err.toStdString();
     EXPECT_EQ(text.out, QByteArray("n\xc3\xa3o \\x9b" "2J \\x7f fim\\x0dok\n"));
 
