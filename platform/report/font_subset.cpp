@@ -160,9 +160,17 @@ QByteArray FontSubset::Build(const std::set<quint32>& used) const
 {
     if (!face_)
         return {};
+    auto bytes = [](hb_face_t* face) {
+        const std::unique_ptr<hb_blob_t, BlobDeleter> blob(hb_face_reference_blob(face));
+        unsigned length = 0;
+        const char* data = hb_blob_get_data(blob.get(), &length);
+        return QByteArray(data, qsizetype(length));
+    };
+    // Should the subsetter fail, the whole font goes in: larger, but the
+    // document is never left without the glyphs it draws.
     const std::unique_ptr<hb_subset_input_t, InputDeleter> input(hb_subset_input_create_or_fail());
     if (!input)
-        return {};
+        return bytes(face_);
     hb_set_t* glyphs = hb_subset_input_glyph_set(input.get());
     hb_set_add(glyphs, 0);
     for (quint32 g : used)
@@ -179,12 +187,7 @@ QByteArray FontSubset::Build(const std::set<quint32>& used) const
                        HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'), HB_TAG('D', 'S', 'I', 'G')})
         hb_set_add(drop, t);
     const std::unique_ptr<hb_face_t, FaceDeleter> subset(hb_subset_or_fail(face_, input.get()));
-    if (!subset)
-        return {};
-    const std::unique_ptr<hb_blob_t, BlobDeleter> blob(hb_face_reference_blob(subset.get()));
-    unsigned length = 0;
-    const char* data = hb_blob_get_data(blob.get(), &length);
-    return QByteArray(data, qsizetype(length));
+    return bytes(subset ? subset.get() : face_);
 }
 
 } // namespace vorna

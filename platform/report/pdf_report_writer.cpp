@@ -232,7 +232,7 @@ struct Font {
     QString baseName;
     bool italic = false;
     std::vector<bool> used;         // by glyph
-    std::vector<QString> unicode;   // by glyph: the character it stands for
+    std::vector<QString> unicode;   // by glyph: the characters it stands for
     int object = 0;  // Type0 font; the CID font, descriptor, font file and map follow
 };
 
