@@ -30,6 +30,17 @@ void TRowBuffer::putRow(const TRowBuffer& from, int row) {
     }
 }
 
+bool TRowBuffer::handOutRow(TRowBuffer& into, int& handedOut) {
+    if (handedOut >= rows())
+        return false;
+    into.putRow(*this, handedOut++);
+    if (handedOut == rows()) {
+        reset(0);
+        handedOut = 0;
+    }
+    return true;
+}
+
 void TRowBuffer::truncateRows(int rows) {
     cells_.truncate(static_cast<size_t>(rows) * static_cast<size_t>(columns_) * sizeof(Cell));
 }

@@ -43,6 +43,9 @@ public:
     void putBlob(const void* data, int bytes) { putBytes(Kind::Blob, static_cast<const char*>(data), bytes); }
     // Appends a row of another buffer as it was read (edits left out).
     void putRow(const TRowBuffer& from, int row);
+    // Moves the first of its rows not yet handed out to `into`; false when
+    // all were. The buffer is emptied once the last one is.
+    bool handOutRow(TRowBuffer& into, int& handedOut);
     // Drops a row begun but not finished (a failed read).
     void truncateRows(int rows);
     // Drops every row and edit, keeping the memory for the next ones.

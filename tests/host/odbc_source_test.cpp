@@ -9,7 +9,11 @@
 
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -272,3 +276,48 @@ TEST_F(OdbcSourceTest, WhatCannotWorkIsRefusedWithTheReason) {
 }
 
 } // namespace
+
+// The price report's table numbers are numbers on either road, also for the
+// tables not chosen (their column is null on every row), as the prices are.
+TEST_F(OdbcSourceTest, PriceReportWorkbookHoldsTableNumbersAsNumbers) {
+    for (const bool throughOdbc : {false, true}) {
+        SCOPED_TRACE(throughOdbc ? "odbc" : "embedded");
+        const QString book = file(throughOdbc ? QStringLiteral("numeros-odbc.xlsx") : QStringLiteral("numeros.xlsx"));
+        const QStringList args = {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--xlsx",
+                                  book};
+        const vorna::test::HostResult r = throughOdbc ? odbc(args) : embedded(args);
+        ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        QProcess reader;
+        reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(VORNA_READ_XLSX_SCRIPT), book});
+        ASSERT_TRUE(reader.waitForFinished(60000));
+        const QJsonArray rows = QJsonDocument::fromJson(reader.readAllStandardOutput()).object().value("rows").toArray();
+        ASSERT_GT(rows.size(), 1);
+        const QJsonArray header = rows.at(0).toArray();
+        int checked = 0;
+        for (int c = 0; c < header.size(); ++c) {
+            const QString name = header.at(c).toObject().value("v").toString();
+            if (!name.startsWith(QStringLiteral("NUMERO_TABELA_")) && !name.startsWith(QStringLiteral("PRECO_TABELA_")))
+                continue;
+            ++checked;
+            QMap<QString, int> kinds;
+            QSet<double> values;
+            for (int r = 1; r < rows.size(); ++r) {
+                const QJsonObject cell = rows.at(r).toArray().at(c).toObject();
+                ++kinds[cell.value("t").toString()];
+                values.insert(cell.value("v").toDouble());
+            }
+            SCOPED_TRACE(name.toStdString());
+            // A null number is written as 0, as the prices always were; an
+            // empty text reads back as an empty cell.
+            EXPECT_EQ(kinds.value(QStringLiteral("int")) + kinds.value(QStringLiteral("float")), rows.size() - 1)
+                << QStringList(kinds.keys()).join(u' ').toStdString();
+            // The chosen tables' numbers are on every row.
+            if (name == QLatin1String("NUMERO_TABELA_01")) {
+                EXPECT_EQ(values, QSet<double>{1});
+            } else if (name == QLatin1String("NUMERO_TABELA_02")) {
+                EXPECT_EQ(values, QSet<double>{2});
+            }
+        }
+        EXPECT_EQ(checked, 14);
+    }
+}

@@ -378,14 +378,8 @@ void OdbcCursor::readRow(TRowBuffer& rows) {
 }
 
 bool OdbcCursor::fetch(TRowBuffer& rows) {
-    if (firstNext_ < first_.rows()) {
-        rows.putRow(first_, firstNext_++);
-        if (firstNext_ == first_.rows()) {
-            first_.reset(0);
-            firstNext_ = 0;
-        }
+    if (first_.handOutRow(rows, firstNext_))
         return true;
-    }
     if (!hasRow_)
         return false;
     readRow(rows);

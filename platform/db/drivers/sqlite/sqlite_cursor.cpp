@@ -152,14 +152,8 @@ void SqliteCursor::readRow(TRowBuffer& rows) const {
 }
 
 bool SqliteCursor::fetch(TRowBuffer& rows) {
-    if (aheadNext_ < ahead_.rows()) {
-        rows.putRow(ahead_, aheadNext_++);
-        if (aheadNext_ == ahead_.rows()) {
-            ahead_.reset(0);
-            aheadNext_ = 0;
-        }
+    if (ahead_.handOutRow(rows, aheadNext_))
         return true;
-    }
     if (!hasRow_)
         return false;
     readRow(rows);
