@@ -70,7 +70,13 @@ int runInit(const QStringList& args) {
         // is the demo issuer's unless one is set.
         const QString legalName = QStringLiteral("SOLMERA LEGAL NAME");
         if (Setting(legalName).isEmpty()) {
-            StoreSetting(legalName, demo::demoSolmeraLegalName());
+            QString reason;
+            if (!StoreSetting(legalName, demo::demoSolmeraLegalName(), &reason)) {
+                err << "vorna-host init: " << reason
+                    << "; the demo database was created, but the solmera layout prints only once "
+                    << legalName << " is set\n";
+                return 1;
+            }
             out << "Stored the demo's legal name for the solmera layout in " << SettingsFile() << "\n";
         }
         return 0;

@@ -21,7 +21,11 @@ QString rolePasswordSetting(QTextStream& log) {
     if (!pw.isEmpty())
         return pw;
     pw = demo::newRolePassword();
-    StoreSetting(name, pw);
+    // A database whose password nobody holds cannot be opened again: no
+    // database is made with a password that was not stored.
+    QString reason;
+    if (!StoreSetting(name, pw, &reason))
+        throw Exception(reason + QStringLiteral("; no database was created"));
     log << "Generated a database role password and stored it in " << SettingsFile() << "\n";
     return pw;
 }

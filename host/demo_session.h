@@ -59,7 +59,7 @@ private:
 // The role password the database checks "SET ROLE" against: the setting
 // "ROLE PASSWORD" (environment VORNA_ROLE_PASSWORD or the configuration file).
 // When there is none yet, a new random one is stored in the configuration
-// file and `log` says where.
+// file and `log` says where; when it cannot be stored, an Exception says why.
 QString rolePasswordSetting(QTextStream& log);
 
 // Creates the demo database in `folder`, with `catalogueProducts` products of

@@ -3,6 +3,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -267,11 +268,18 @@ QString LastChosenPrinter()
     return QSettings(file, QSettings::IniFormat).value(QLatin1String(kLastPrinterKey)).toString();
 }
 
-void RememberChosenPrinter(const QString& queue)
+bool RememberChosenPrinter(const QString& queue)
 {
     if (queue.isEmpty() || queue == LastChosenPrinter())
-        return;
-    StoreSetting(QLatin1String(kLastPrinterKey), queue);
+        return true;
+    // The print itself went well: a choice that cannot be remembered is
+    // worth a warning, not a failed print.
+    QString reason;
+    if (!StoreSetting(QLatin1String(kLastPrinterKey), queue, &reason)) {
+        qWarning().noquote() << "The printer chosen will not be offered next time:" << reason;
+        return false;
+    }
+    return true;
 }
 
 bool ChoosePrinter(QPrinter& printer, const PrintRequest& request, bool openOnLastChoice)

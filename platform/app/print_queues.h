@@ -71,7 +71,9 @@ VORNA_PLATFORM_API void PrintOnQueue(QPrinter& printer, const PrintQueue& queue,
 // The queue chosen last in a print dialog (kept in the configuration file),
 // empty when none was.
 VORNA_PLATFORM_API QString LastChosenPrinter();
-VORNA_PLATFORM_API void RememberChosenPrinter(const QString& queue);
+// Remembers `queue` as the last choice; false (with a warning on the log)
+// when the configuration file could not be written.
+VORNA_PLATFORM_API bool RememberChosenPrinter(const QString& queue);
 
 // The print dialog as every window shows it: it lists the spooler's queues,
 // opens on the queue chosen last time (while that queue still exists, and

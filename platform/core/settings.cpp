@@ -38,7 +38,12 @@ QString Setting(const QString& name) {
     return s.value(name).toString();
 }
 
-void StoreSetting(const QString& name, const QString& value) {
+bool StoreSetting(const QString& name, const QString& value, QString* reason) {
+    const auto fail = [&](const QString& why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QString file = SettingsFile();
     // The file holds secrets: whatever this writes (the folder, the file, the
     // temporary file it is saved through) is its owner's alone from the
@@ -48,13 +53,29 @@ void StoreSetting(const QString& name, const QString& value) {
         mode_t mask;
         ~Restore() { ::umask(mask); }
     } restore{previous};
-    QDir().mkpath(QFileInfo(file).absolutePath());
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(QStringLiteral("cannot store the setting \"%1\": the folder %2 cannot be created")
+                        .arg(name, folder));
+    QSettings::Status status = QSettings::NoError;
     {
         QSettings s(file, QSettings::IniFormat);
         s.setValue(name, value);
         s.sync();
+        status = s.status();
     }
-    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // QSettings saves through a temporary file: a failed save leaves the
+    // file as it was, so a value that is not there was never written.
+    if (status != QSettings::NoError)
+        return fail(QStringLiteral("cannot store the setting \"%1\" in %2: %3")
+                        .arg(name, file,
+                             status == QSettings::FormatError
+                                 ? QStringLiteral("the file is not a configuration file")
+                                 : QStringLiteral("the file cannot be written (is the disk full or the "
+                                                  "folder not writable?)")));
+    if (!QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return fail(QStringLiteral("cannot make %1 its owner's alone").arg(file));
+    return true;
 }
 
 } // namespace vorna

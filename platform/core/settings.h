@@ -17,6 +17,10 @@ VORNA_PLATFORM_API QString Setting(const QString& name);
 VORNA_PLATFORM_API QString SettingsFile();
 
 // Stores a value in the configuration file, readable by its owner only.
-VORNA_PLATFORM_API void StoreSetting(const QString& name, const QString& value);
+// False when the value did not reach the file (its folder could not be made,
+// the disk is full, the folder is not writable), with why in `reason`: a
+// caller must not go on as if the value were there.
+[[nodiscard]] VORNA_PLATFORM_API bool StoreSetting(const QString& name, const QString& value,
+                                                   QString* reason = nullptr);
 
 } // namespace vorna

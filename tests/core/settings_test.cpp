@@ -39,8 +39,8 @@ mode_t modeOf(const QString& path) {
 
 TEST_F(SettingsTest, TheFileAndItsFolderAreTheOwnersAloneFromTheStart) {
     const mode_t previous = ::umask(022);  // the usual mask, that makes files world-readable
-    StoreSetting(QStringLiteral("ROLE PASSWORD"), QStringLiteral("S3CRET"));
-    StoreSetting(QStringLiteral("SOLMERA LEGAL NAME"), QStringLiteral("Solmera Ltda"));
+    EXPECT_TRUE(StoreSetting(QStringLiteral("ROLE PASSWORD"), QStringLiteral("S3CRET")));
+    EXPECT_TRUE(StoreSetting(QStringLiteral("SOLMERA LEGAL NAME"), QStringLiteral("Solmera Ltda")));
     ::umask(previous);
     EXPECT_EQ(modeOf(folder()), 0700u);
     EXPECT_EQ(modeOf(file()), 0600u);
@@ -51,7 +51,7 @@ TEST_F(SettingsTest, TheFileAndItsFolderAreTheOwnersAloneFromTheStart) {
 }
 
 TEST_F(SettingsTest, AnEmptyVariableIsNoSetting) {
-    StoreSetting(QStringLiteral("ROLE PASSWORD"), QStringLiteral("FROMFILE"));
+    ASSERT_TRUE(StoreSetting(QStringLiteral("ROLE PASSWORD"), QStringLiteral("FROMFILE")));
     const struct {
         const char* variable;  // null: not set
         const char* expected;
@@ -63,5 +63,37 @@ TEST_F(SettingsTest, AnEmptyVariableIsNoSetting) {
             qunsetenv("VORNA_ROLE_PASSWORD");
         EXPECT_EQ(Setting(QStringLiteral("ROLE PASSWORD")), QString::fromLatin1(c.expected))
             << (c.variable ? c.variable : "(unset)");
+    }
+}
+
+// A value that never reached the file is reported with why, never as stored,
+// and what the file held before is still there. (Made so that even the
+// superuser cannot write: permissions would not stop a test run as root.)
+TEST_F(SettingsTest, AValueThatCannotBeWrittenIsAFailureWithItsReason) {
+    const struct {
+        const char* what;
+        const char* blocker;  // made a folder or a file, so that the write cannot succeed
+        bool blockerIsFolder;
+        const char* reason;
+    } cases[] = {
+        {"the folder is a file", "vorna", false, "cannot be created"},
+        {"the file is a folder", "vorna/vorna.ini", true, "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(folder()).removeRecursively();
+        QFile::remove(folder());
+        const QString blocker = dir.filePath(QLatin1String(c.blocker));
+        if (c.blockerIsFolder) {
+            ASSERT_TRUE(QDir().mkpath(blocker));
+        } else {
+            QFile f(blocker);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        QString reason;
+        EXPECT_FALSE(StoreSetting(QStringLiteral("ROLE PASSWORD"), QStringLiteral("S3CRET"), &reason));
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(QStringLiteral("ROLE PASSWORD"))) << reason.toStdString();
+        EXPECT_TRUE(Setting(QStringLiteral("ROLE PASSWORD")).isEmpty());
     }
 }

@@ -56,6 +56,7 @@ struct Confinement {
     QString smallDiskAfter;       // where what is on it at the end is copied
     bool ordinaryUser = false;    // run as nobody when the test runs as the superuser, who may
                                   // write anything
+    QMap<QString, QString> environment;  // over the test's own; an empty value removes the variable
 };
 
 // The user a superuser's test runs the program as where permissions matter.
@@ -155,6 +156,12 @@ protected:
         env.insert(QStringLiteral("TMPDIR"), out.path());
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (auto v = how.environment.cbegin(); v != how.environment.cend(); ++v) {
+            if (v.value().isEmpty())
+                env.remove(v.key());
+            else
+                env.insert(v.key(), v.value());
+        }
         if (how.fileSizeLimit > 0 || how.ordinaryUser) {
             const rlim_t limit = static_cast<rlim_t>(how.fileSizeLimit);
             const bool killed = how.killedAtLimit;
@@ -615,4 +622,64 @@ TEST_F(OutputTargetsTest, AHalfBuiltDatabaseIsRefusedUntilItIsBuiltAgain) {
         const Result works = host({"sql", "select 1 from dual"});
         EXPECT_EQ(works.code, 0) << works.err.toStdString();
     }
+}
+
+// With the configuration file on a full disk, init says why it stopped and
+// claims nothing stored. No database is made with a role password that was
+// not stored (nobody could open it again), and one that was there stays as
+// it was; a password that is given is used, and then only the legal name is
+// missing, which init says.
+TEST_F(OutputTargetsTest, AnInitWhoseSettingsCannotBeStoredSaysWhyAndLeavesNoPasswordNobodyHas) {
+    if (!namespacesAvailable())
+        GTEST_SKIP() << "this machine gives no user and mount namespaces, so no small disk of our own";
+    const QString count = QStringLiteral("select count(*) from vorna_ven.nota_saida");
+    const Result first = host({"sql", count});
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const QMap<QString, QByteArray> before = databaseFiles();
+    const struct {
+        const char* what;
+        bool existing;          // over the test's demo database with --force, or into a new folder
+        bool passwordGiven;     // VORNA_ROLE_PASSWORD set
+        const char* setting;    // the one init could not store
+        bool databaseMade;
+    } cases[] = {
+        {"a new database", false, false, "ROLE PASSWORD", false},
+        {"a database replaced", true, false, "ROLE PASSWORD", false},
+        {"a password given", false, true, "SOLMERA LEGAL NAME", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString disk = file(QStringLiteral("configdisk%1").arg(++n));
+        const QString filled = file(QStringLiteral("filled%1").arg(n));
+        const QString after = file(QStringLiteral("configafter%1").arg(n));
+        const QString fresh = file(QStringLiteral("newdb%1").arg(n));
+        for (const QString& folder : {disk, filled, after, fresh})
+            ASSERT_TRUE(QDir().mkpath(folder));
+        writeAll(QDir(filled).filePath(QStringLiteral("filler")), QByteArray(8192, 'x'));  // the whole disk
+        Confinement how;
+        how.smallDisk = disk;
+        how.smallDiskBefore = filled;
+        how.smallDiskAfter = after;
+        how.environment.insert(QStringLiteral("VORNA_CONFIG"), QDir(disk).filePath(QStringLiteral("vorna.ini")));
+        if (!c.passwordGiven)
+            how.environment.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), QString());
+        const Result r = c.existing ? host({"init", "--force"}, how)
+                                    : run(QStringLiteral(VORNA_HOST_PROGRAM), {"init", "--db", fresh}, how, 120000);
+        ASSERT_LT(r.code, 97) << "the small disk could not be set up: " << r.err.toStdString();
+        EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+        EXPECT_FALSE(r.out.contains(QStringLiteral("stored"), Qt::CaseInsensitive)) << r.out.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("cannot store the setting \"%1\"").arg(QLatin1String(c.setting))))
+            << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be written"))) << r.err.toStdString();
+        EXPECT_EQ(entries(after), QStringList{QStringLiteral("filler")});
+        EXPECT_EQ(databaseFiles(), before);
+        EXPECT_EQ(!QDir(fresh).entryList({QStringLiteral("*.db")}, QDir::Files).isEmpty(), c.databaseMade)
+            << entries(fresh).join(u' ').toStdString();
+        EXPECT_EQ(r.out.contains(QStringLiteral("Created the demo database")), c.databaseMade) << r.out.toStdString();
+    }
+    // The database that was there still opens with the password it had.
+    const Result still = host({"sql", count});
+    EXPECT_EQ(still.code, 0) << still.err.toStdString();
+    EXPECT_EQ(still.out, first.out);
 }
