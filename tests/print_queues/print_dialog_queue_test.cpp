@@ -15,6 +15,7 @@
 #include "tests/print_queues/cups_fixture.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QPrintDialog>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,37 @@ TEST_F(PrintDialogQueueTest, TextPrinterSendsRawQueuesTheStreamAndReportsRefusal
         EXPECT_FALSE(printer.jobOpen());
         EXPECT_TRUE(pending.isEmpty() || c.queue == QLatin1String("NOSUCHQ")) << pending.join(u'\n').toStdString();
     }
+}
+
+// A choice the configuration file cannot take is a warning, never a failed
+// print: the dialog's answer stands, nothing is remembered, and the log says
+// why the next dialog will not open on it.
+TEST_F(PrintDialogQueueTest, AChoiceThatCannotBeRememberedIsAWarningNotAFailedPrint) {
+    // A folder where the file would be: not even the superuser can write it.
+    const QString config = dir.filePath(QStringLiteral("blocked/vorna.ini"));
+    ASSERT_TRUE(QDir().mkpath(config));
+    qputenv("VORNA_CONFIG", config.toUtf8());
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&,
+                                                                const QString& message) {
+        if (type == QtWarningMsg)
+            warnings << message;
+    });
+    ScriptedDialogs scripted;
+    ScopedDialogs scope(scripted);
+    ScriptedDialogs::PrintAnswer pick;
+    pick.printerName = QStringLiteral("RAWQ");
+    scripted.expectPrint(pick);
+    TPrintDialog dialog;
+    const bool printed = dialog.Execute();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(dialog.Printer().printerName(), QStringLiteral("RAWQ"));
+    EXPECT_TRUE(LastChosenPrinter().isEmpty());
+    const QStringList about = warnings.filter(QStringLiteral("will not be offered next time"));
+    ASSERT_EQ(about.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(about.first().contains(config)) << about.first().toStdString();
 }
 
 } // namespace
