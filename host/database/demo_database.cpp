@@ -5,6 +5,7 @@
 #include "host/database/native_statement.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
+#include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 
 #include <QCoreApplication>
@@ -78,27 +79,58 @@ int newBuildMark()
     return static_cast<int>(QRandomGenerator::system()->bounded(1, std::numeric_limits<int>::max()));
 }
 
+Exception databaseInUse(const QString& folder, const QString& file)
+{
+    return Exception(QStringLiteral("O banco de demonstração em %1 está em uso por outro programa, que "
+                                    "mantém %2 bloqueado; nada foi alterado. Tente de novo quando ele o "
+                                    "liberar.")
+                         .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()), file));
+}
+
+// The build mark in the header of an attached schema ("main" for a file
+// opened on its own). A file another program keeps locked beyond the busy
+// timeout is in use, not unfinished: that raises databaseInUse, and never
+// reads as a missing mark, which would call a whole database broken.
+// Other failures raise EDatabaseError.
+int readBuildMark(sqlite3* db, const QString& schema, const QString& folder, const QString& file)
+{
+    const QByteArray sql = QStringLiteral("PRAGMA \"%1\".user_version").arg(schema).toUtf8();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr);
+    int mark = 0;
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW)
+            mark = sqlite3_column_int(st, 0);
+    }
+    const QString error = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+        throw databaseInUse(folder, file);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && rc != SQLITE_OK)
+        throw EDatabaseError(QString::fromUtf8(sql) + QStringLiteral(": ") + error);
+    return mark;
+}
+
 // The build mark of a schema file; 0 for a file that is not there, is no
 // database, or was never finished.
-int buildMarkOf(const QString& path)
+int buildMarkOf(const QString& folder, const QString& schema)
 {
+    const QString path = demoSchemaFile(folder, schema);
     if (!QFileInfo(path).isFile())
         return 0;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
-    int mark = 0;
-    if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        try {
-            TNativeStatement st(db, QStringLiteral("PRAGMA user_version"));
-            if (st.step())
-                mark = st.value(0).toInt();
-        } catch (const Exception&) {
-            mark = 0;  // not a database at all
-        }
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> owner(db, sqlite3_close);
+    if (rc != SQLITE_OK)
+        return 0;
+    // As long as the driver waits for a lock.
+    sqlite3_busy_timeout(db, 5000);
+    try {
+        return readBuildMark(db, QStringLiteral("main"), folder, schema + QStringLiteral(".db"));
+    } catch (const EDatabaseError&) {
+        return 0;  // not a database at all
     }
-    sqlite3_close(db);
-    return mark;
 }
 
 // The schema files whose marks are not those of one finished creation: the
@@ -126,7 +158,7 @@ QStringList strayFilesIn(const QString& folder)
 {
     QList<std::pair<QString, int>> marks;
     for (const QString& schema : demoSchemas())
-        marks.append({schema + QStringLiteral(".db"), buildMarkOf(demoSchemaFile(folder, schema))});
+        marks.append({schema + QStringLiteral(".db"), buildMarkOf(folder, schema)});
     return strayFiles(marks);
 }
 
@@ -271,9 +303,9 @@ void requireCompleteDemoDatabase(sqlite3* native)
     for (const QString& schema : demoSchemas()) {
         if (!attached.contains(schema))
             continue;
-        TNativeStatement version(native, QStringLiteral("PRAGMA \"%1\".user_version").arg(schema));
-        marks.append({schema + QStringLiteral(".db"), version.step() ? version.value(0).toInt() : 0});
         folder = QFileInfo(attached.value(schema)).absolutePath();
+        const QString file = schema + QStringLiteral(".db");
+        marks.append({file, readBuildMark(native, schema, folder, file)});
     }
     if (marks.isEmpty())
         return;  // not the demo database

@@ -2,9 +2,12 @@
 // invoices it chose and hands over its own session rows, never another's.
 
 #include "tests/support/host_process.h"
+#include "tests/support/schema_lock.h"
 
 #include "platform/db/query.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <tuple>
 
@@ -27,6 +30,18 @@ QString column(vorna::TDbHandle h, const QString& sql) {
     for (int r = 0; r < rows.rows(); ++r)
         values << rows.value(r, 0).toString();
     return values.join(QLatin1Char(' '));
+}
+
+// Every file of the folder with a digest of its bytes.
+QStringList folderState(const QString& folder) {
+    QStringList state;
+    for (const QString& name : QDir(folder).entryList(QDir::Files, QDir::Name)) {
+        QFile f(QDir(folder).filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        state << name + QLatin1Char(' ')
+                     + QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+    }
+    return state;
 }
 
 QStringList mirrorArgs(const QString& folder, const char* invoice, const QString& text) {
@@ -97,4 +112,43 @@ TEST(ConcurrentSessions, TwoHostsPrintingAtOnceEachPrintTheirOwnInvoices) {
             EXPECT_FALSE(printed.contains(QStringLiteral("00") + QString::fromUtf8(theirs))) << file.toStdString();
         }
     }
+}
+
+// Another program keeps one schema file locked: every command that reaches
+// the database waits the busy timeout, then says the database is in use and
+// to try again, and neither calls it broken nor offers to re-create it, nor
+// touches it. Once the lock is gone the same command works.
+TEST(ConcurrentSessions, ADatabaseAnotherProgramKeepsLockedIsInUseNotBroken) {
+    vorna::test::DemoDatabase demo;
+    QTemporaryDir out;
+    const QStringList before = folderState(demo.folder());
+    const QStringList sql{QStringLiteral("sql"), QStringLiteral("select 1 from dual"), QStringLiteral("--db"),
+                          demo.folder()};
+    const QStringList commands[] = {
+        sql,
+        {QStringLiteral("init"), QStringLiteral("--db"), demo.folder()},
+        {QStringLiteral("init"), QStringLiteral("--force"), QStringLiteral("--db"), demo.folder()},
+    };
+    {
+        vorna::test::SchemaFileLock lock(QDir(demo.folder()).filePath(QStringLiteral("VORNA_VEN.db")));
+        ASSERT_TRUE(lock.held());
+        for (const QStringList& args : commands) {
+            SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+            const HostResult r = vorna::test::runHost(args, out);
+            const QString said = r.outText() + r.errText();
+            EXPECT_NE(r.code, 0) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("em uso por outro programa"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("VORNA_VEN.db"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("Tente de novo"))) << said.toStdString();
+            for (const char* wrong : {"não está inteiro", "--force", "already exists", "Já existe"})
+                EXPECT_FALSE(said.contains(QString::fromUtf8(wrong))) << said.toStdString();
+        }
+        lock.release();
+    }
+    EXPECT_EQ(folderState(demo.folder()), before);
+
+    const HostResult r = vorna::test::runHost(sql, out);
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_TRUE(r.outText().contains(QLatin1Char('1'))) << r.outText().toStdString();
+    EXPECT_TRUE(r.errText().isEmpty()) << r.errText().toStdString();
 }
