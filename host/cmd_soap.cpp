@@ -12,6 +12,10 @@
 #include "platform/soap/type_registry.h"
 #include "platform/soap/xml_reader.h"
 #include "platform/soap/xml_writer.h"
+#include "platform/soap/wsdl_writer.h"
+#include "platform/soap/soap_client.h"
+#include "platform/core/settings.h"
+#include "platform/core/atomic_file.h"
 #include "services/gen/contracts.h"
 #include "services/registration.h"
 #include "services/request_params.h"
@@ -21,6 +25,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -44,6 +49,13 @@ const char kUsage[] =
     "                         the SOAPAction header and the request envelope of a call\n"
     "  response CONTRACT OPERATION FILE\n"
     "                         read a response envelope and write its result back\n"
+    "  reply CONTRACT OPERATION [RESULT-FILE]\n"
+    "                         the response envelope a service would send\n"
+    "  call CONTRACT OPERATION --endpoint URL [--params JSON|@FILE] [--timeout S]\n"
+    "       [--ca FILE] [--trace]\n"
+    "                         call an operation of a service over HTTP or HTTPS\n"
+    "  wsdl CONTRACT [--out FILE] [--address URL]\n"
+    "                         the WSDL 1.1 document of a contract, from the registrations\n"
     "\n"
     "Run 'vorna-host soap SUBCOMMAND --help' for details.\n";
 
@@ -118,6 +130,59 @@ const char kRoundtripHelp[] =
     "(exit code 1).\n"
     "\n"
     "TYPE is named as for 'write'.\n";
+
+const char kWsdlHelp[] =
+    "Usage: vorna-host soap wsdl CONTRACT [--out FILE] [--address URL]\n"
+    "\n"
+    "Writes the WSDL 1.1 document of the registered contract CONTRACT (ICTe, IMDFe,\n"
+    "INFe, ICargas, ATMWebSvrPortType), generated from the registrations: the\n"
+    "operations with their parameters and result elements, the SOAPAction of each,\n"
+    "and one schema per data-contract namespace with every record, list and\n"
+    "enumeration the operations use (optional members minOccurs=\"0\", nil ones\n"
+    "nillable). The four platform contracts are document/literal, the endorsement\n"
+    "contract rpc/encoded. The service address is a placeholder that never\n"
+    "resolves unless --address gives one.\n"
+    "\n"
+    "The document goes to standard output, or to FILE, which appears whole or not\n"
+    "at all.\n";
+
+const char kReplyHelp[] =
+    "Usage: vorna-host soap reply CONTRACT OPERATION [RESULT-FILE]\n"
+    "\n"
+    "Prints the SOAP 1.1 response envelope a service would send for OPERATION, in\n"
+    "the contract's message encoding: what a stand-in service answers, or what\n"
+    "another SOAP stack is checked against. RESULT-FILE is a JSON object\n"
+    "{\"result\": VALUE} with VALUE in the form of 'request' parameters (a result\n"
+    "wrapper record for the platform contracts, a string for the endorsement\n"
+    "contract); without it, or with null, the result element is nil.\n";
+
+const char kCallHelp[] =
+    "Usage: vorna-host soap call CONTRACT OPERATION --endpoint URL [--params JSON|@FILE]\n"
+    "                            [--timeout SECONDS] [--ca FILE] [--trace]\n"
+    "\n"
+    "Calls OPERATION of the registered contract CONTRACT at the service address URL\n"
+    "(http or https): a SOAP 1.1 POST of the request envelope with the operation's\n"
+    "SOAPAction, in the contract's message encoding. The parameters are a JSON\n"
+    "object as for 'request', given inline or as @FILE. The result is printed as\n"
+    "JSON {\"result\": VALUE}, the form 'reply' reads; null when the service sent\n"
+    "no result.\n"
+    "\n"
+    "HTTPS checks the certificate and the host name, always, against the system's\n"
+    "CA store or the CA certificates of --ca FILE (PEM). --timeout bounds the whole\n"
+    "call (default 60 s; connecting at most 10 s). A proxy comes from the\n"
+    "environment (https_proxy, http_proxy, no_proxy). Redirects are not followed.\n"
+    "Answers larger than 32 MiB are refused.\n"
+    "\n"
+    "HTTP basic credentials come from the settings SOAP user and SOAP password\n"
+    "(environment VORNA_SOAP_USER and VORNA_SOAP_PASSWORD, or the configuration\n"
+    "file); they are never printed or traced. --trace prints the exchange on\n"
+    "standard error, with credentials and password parameters (senha) hidden.\n"
+    "\n"
+    "Exit codes: 0 the call succeeded; 1 a bad parameter or contract; 2 usage;\n"
+    "3 a SOAP fault (code, text and detail on standard error); 4 an HTTP status\n"
+    "other than 200, a redirect included; 5 a timeout; 6 a TLS failure (an\n"
+    "untrusted certificate, a wrong host name); 7 no connection or an answer cut\n"
+    "short or too large; 8 an answer that is not the operation's response.\n";
 
 QTextStream& out()
 {
@@ -417,19 +482,27 @@ int runRoundtrip(QStringList args)
     return 0;
 }
 
+// The registered interface, or null after reporting the names that exist.
+const InterfaceInfo* findContract(const QString& contract)
+{
+    const InterfaceInfo* iface = InvokeRegistry::instance().find(contract);
+    if (iface)
+        return iface;
+    QStringList names;
+    for (const InterfaceInfo* i : InvokeRegistry::instance().interfaces())
+        names << i->name;
+    err() << "vorna-host soap: no contract " << contract << " is registered (contracts: " << names.join(u',')
+          << ")\n";
+    return nullptr;
+}
+
 // The registered interface and operation, or null after reporting the names
 // that exist.
 const OperationInfo* findOperation(const QString& contract, const QString& operation, const InterfaceInfo*& iface)
 {
-    iface = InvokeRegistry::instance().find(contract);
-    if (!iface) {
-        QStringList names;
-        for (const InterfaceInfo* i : InvokeRegistry::instance().interfaces())
-            names << i->name;
-        err() << "vorna-host soap: no contract " << contract << " is registered (contracts: " << names.join(u',')
-              << ")\n";
+    iface = findContract(contract);
+    if (!iface)
         return nullptr;
-    }
     const OperationInfo* op = iface->operation(operation);
     if (!op)
         err() << "vorna-host soap: contract " << contract << " has no operation " << operation << '\n';
@@ -456,6 +529,30 @@ const OperationInfo* callOf(const QStringList& args, const char* help, qsizetype
     return findOperation(args.at(0), args.at(1), iface);
 }
 
+// A JSON object from the bytes of `what` (a file name, or "--params");
+// false after reporting why not.
+bool parseJsonObject(const QString& what, const QByteArray& bytes, QJsonObject& object)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        err() << "vorna-host soap: " << what << ": " << error.errorString() << " at offset " << error.offset << '\n';
+        return false;
+    }
+    if (!doc.isObject()) {
+        err() << "vorna-host soap: " << what << ": expected a JSON object\n";
+        return false;
+    }
+    object = doc.object();
+    return true;
+}
+
+bool readJsonFile(const QString& path, QJsonObject& object)
+{
+    QByteArray bytes;
+    return readInput(path, bytes) && parseJsonObject(path, bytes, object);
+}
+
 int runRequest(const QStringList& args)
 {
     const InterfaceInfo* iface = nullptr;
@@ -464,23 +561,8 @@ int runRequest(const QStringList& args)
     if (!op)
         return code;
     QJsonObject params;
-    if (args.size() == 3) {
-        QByteArray bytes;
-        if (!readInput(args.at(2), bytes))
-            return 1;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-        if (error.error != QJsonParseError::NoError) {
-            err() << "vorna-host soap: " << args.at(2) << ": " << error.errorString() << " at offset " << error.offset
-                  << '\n';
-            return 1;
-        }
-        if (!doc.isObject()) {
-            err() << "vorna-host soap: " << args.at(2) << ": expected a JSON object of parameters\n";
-            return 1;
-        }
-        params = doc.object();
-    }
+    if (args.size() == 3 && !readJsonFile(args.at(2), params))
+        return 1;
     const std::vector<Slot> callArgs = vorna::services::RequestArgsFromJson(*op, params);
     const QByteArray envelope = BuildRequest(*iface, op->name, callArgs);
     out() << "SOAPAction: \"" << iface->soapActionFor(op->name) << "\"\n";
@@ -531,6 +613,199 @@ int runResponse(const QStringList& args)
     return 0;
 }
 
+// Removes "NAME VALUE" from args into `value`; false when the value is missing.
+bool takeOption(QStringList& args, const QString& name, QString& value)
+{
+    const int at = args.indexOf(name);
+    if (at < 0)
+        return true;
+    if (at + 1 >= args.size()) {
+        err() << "vorna-host soap: " << name << " needs a value\n";
+        return false;
+    }
+    value = args.at(at + 1);
+    args.remove(at, 2);
+    return true;
+}
+
+int runWsdl(QStringList args)
+{
+    if (wantsHelp(args)) {
+        out() << kWsdlHelp;
+        return 0;
+    }
+    QString outPath;
+    QString address;
+    if (!takeOption(args, QStringLiteral("--out"), outPath) || !takeOption(args, QStringLiteral("--address"), address))
+        return 2;
+    if (args.size() != 1) {
+        err() << kWsdlHelp;
+        return 2;
+    }
+    const InterfaceInfo* iface = findContract(args.first());
+    if (!iface)
+        return 1;
+    const QByteArray wsdl = WriteWsdl(*iface, address.isEmpty() ? PlaceholderAddress(*iface) : address);
+    if (outPath.isEmpty()) {
+        writeOut(wsdl);
+        return 0;
+    }
+    vorna::TAtomicFile file(outPath);
+    file.Open().write(wsdl);
+    file.Commit();
+    return 0;
+}
+
+int runReply(const QStringList& args)
+{
+    const InterfaceInfo* iface = nullptr;
+    int code = 0;
+    const OperationInfo* op = callOf(args, kReplyHelp, 2, 3, iface, code);
+    if (!op)
+        return code;
+    QJsonObject answer;
+    if (args.size() == 3 && !readJsonFile(args.at(2), answer))
+        return 1;
+    for (auto it = answer.begin(); it != answer.end(); ++it) {
+        if (it.key() != QLatin1String("result")) {
+            err() << "vorna-host soap: " << args.at(2) << ": unknown key " << it.key() << " (expected \"result\")\n";
+            return 1;
+        }
+    }
+    Slot result;
+    const QJsonValue value = answer.value(QStringLiteral("result"));
+    if (!value.isUndefined() && !value.isNull()) {
+        vorna::services::SlotFromJson(op->result.type, value, result, QStringLiteral("result"));
+        result.specified = true;
+    }
+    writeOut(BuildResponse(*iface, op->name, result));
+    return 0;
+}
+
+// Exit codes of 'soap call', one per kind of failure.
+enum CallExit {
+    kCallFault = 3,
+    kCallHttpStatus = 4,
+    kCallTimeout = 5,
+    kCallTls = 6,
+    kCallTransport = 7,
+    kCallMalformed = 8,
+};
+
+struct CallOptions {
+    SoapEndpoint endpoint;
+    QString params;
+    bool trace = false;
+};
+
+// Reads the options of 'soap call' from args (leaving CONTRACT OPERATION);
+// false after reporting a bad one.
+bool takeCallOptions(QStringList& args, CallOptions& o)
+{
+    QString timeout;
+    if (!takeOption(args, QStringLiteral("--endpoint"), o.endpoint.url) ||
+        !takeOption(args, QStringLiteral("--params"), o.params) ||
+        !takeOption(args, QStringLiteral("--timeout"), timeout) ||
+        !takeOption(args, QStringLiteral("--ca"), o.endpoint.http.caFile))
+        return false;
+    const int traceAt = args.indexOf(QStringLiteral("--trace"));
+    if (traceAt >= 0) {
+        o.trace = true;
+        args.remove(traceAt);
+    }
+    if (o.endpoint.url.isEmpty()) {
+        err() << "vorna-host soap: call needs --endpoint URL\n";
+        return false;
+    }
+    if (!timeout.isEmpty()) {
+        bool ok = false;
+        const double seconds = timeout.toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 86400) {
+            err() << "vorna-host soap: --timeout takes seconds between 0 and 86400, not " << timeout << '\n';
+            return false;
+        }
+        o.endpoint.http.totalTimeoutMs = int(seconds * 1000);
+        o.endpoint.http.connectTimeoutMs = std::min(o.endpoint.http.connectTimeoutMs, o.endpoint.http.totalTimeoutMs);
+    }
+    // Credentials come from the settings (VORNA_SOAP_USER, VORNA_SOAP_PASSWORD
+    // or the configuration file), never from the command line, where any
+    // user of the machine could read them.
+    o.endpoint.http.user = vorna::Setting(QStringLiteral("SOAP user"));
+    o.endpoint.http.password = vorna::Setting(QStringLiteral("SOAP password"));
+    return true;
+}
+
+// The call's arguments from --params: JSON text, or @FILE.
+bool callParams(const CallOptions& o, QJsonObject& params)
+{
+    if (o.params.isEmpty())
+        return true;
+    if (o.params.startsWith(u'@'))
+        return readJsonFile(o.params.mid(1), params);
+    return parseJsonObject(QStringLiteral("--params"), o.params.toUtf8(), params);
+}
+
+int callFailure(const ESoapError& e, int code)
+{
+    err() << "vorna-host soap: " << vorna::host::terminalSafe(e.message()) << '\n';
+    if (const auto* fault = dynamic_cast<const ESoapFault*>(&e); fault && !fault->detail().isEmpty())
+        err() << "vorna-host soap: fault detail: " << vorna::host::terminalSafe(fault->detail()) << '\n';
+    return code;
+}
+
+int runCall(QStringList args)
+{
+    if (wantsHelp(args)) {
+        out() << kCallHelp;
+        return 0;
+    }
+    CallOptions o;
+    if (!takeCallOptions(args, o))
+        return 2;
+    const InterfaceInfo* iface = nullptr;
+    int code = 0;
+    const OperationInfo* op = callOf(args, kCallHelp, 2, 2, iface, code);
+    if (!op)
+        return code;
+    QJsonObject params;
+    if (!callParams(o, params))
+        return 1;
+    const std::vector<Slot> callArgs = vorna::services::RequestArgsFromJson(*op, params);
+    if (o.trace) {
+        o.endpoint.http.trace = [](const QString& line) {
+            err() << "trace: " << vorna::host::terminalSafe(line, u"\n\t") << '\n';
+        };
+    }
+    Slot result;
+    ReadReport report;
+    bool present = false;
+    try {
+        present = CallOperation(*iface, op->name, callArgs, o.endpoint, result, &report);
+    } catch (const ESoapFault& e) {
+        return callFailure(e, kCallFault);
+    } catch (const EHttpStatus& e) {
+        return callFailure(e, kCallHttpStatus);
+    } catch (const ETransportError& e) {
+        const auto kind = e.kind();
+        return callFailure(e, kind == ETransportError::Kind::Timeout ? kCallTimeout
+                              : kind == ETransportError::Kind::Tls   ? kCallTls
+                                                                     : kCallTransport);
+    } catch (const EMalformedResponse& e) {
+        return callFailure(e, kCallMalformed);
+    }
+    for (const QString& w : report.warnings)
+        err() << "vorna-host soap: warning: " << vorna::host::terminalSafe(w) << '\n';
+    if (!present)
+        err() << "vorna-host soap: the response holds no result (" << op->name << "Result is absent or nil)\n";
+    err().flush();
+    const QJsonObject answer{{QStringLiteral("result"),
+                              present ? vorna::services::SlotToJson(op->result.type, result) : QJsonValue()}};
+    // JSON escapes every control character, so the other party's text
+    // cannot command the terminal.
+    writeOut(QJsonDocument(answer).toJson(QJsonDocument::Indented).trimmed());
+    return 0;
+}
+
 int dispatch(const QStringList& args)
 {
     if (args.isEmpty() || wantsHelp({args.first()})) {
@@ -551,6 +826,12 @@ int dispatch(const QStringList& args)
             return runRequest(rest);
         if (sub == QLatin1String("response"))
             return runResponse(rest);
+        if (sub == QLatin1String("wsdl"))
+            return runWsdl(rest);
+        if (sub == QLatin1String("reply"))
+            return runReply(rest);
+        if (sub == QLatin1String("call"))
+            return runCall(rest);
     } catch (const vorna::Exception& e) {
         // A fault's text comes from the other party: it never commands the
         // terminal.

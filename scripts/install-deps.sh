@@ -20,6 +20,8 @@ packages=(
   libcups2-dev cups-daemon cups-client cups-filters cups  # cups: the socket backend the print tests' queues use
   unixodbc unixodbc-dev odbcinst libsqliteodbc
   dpkg-dev file
+  libcurl4-openssl-dev  # the SOAP client transport (HTTPS, timeouts, proxies, gzip)
+  python3-zeep python3-spyne  # a SOAP client and server stack we did not write, for the SOAP call and WSDL tests
 )
 
 missing=()

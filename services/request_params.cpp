@@ -282,4 +282,73 @@ std::vector<Slot> RequestArgsFromJson(const OperationInfo& op, const QJsonObject
     return args;
 }
 
+namespace {
+
+QJsonValue anyToJson(const QVariant& v)
+{
+    auto tagged = [](const char* type, const QJsonValue& x) { return QJsonObject{{QLatin1String(type), x}}; };
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return QJsonValue::Null;
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Int: return v.toInt();
+    case QMetaType::LongLong: return tagged("long", QString::number(v.toLongLong()));
+    case QMetaType::Double: return tagged("double", v.toDouble());
+    case QMetaType::QDateTime: return tagged("dateTime", TXSDateTime(v.toDateTime()).NativeToXS());
+    case QMetaType::QByteArray: return tagged("base64Binary", QString::fromLatin1(v.toByteArray().toBase64()));
+    default: return v.toString();
+    }
+}
+
+QJsonValue recordToJson(const TRemotable& rec)
+{
+    QJsonObject o;
+    for (int i = 0; i < rec.memberCount(); ++i) {
+        if (!rec.IsSpecified(i))
+            continue;
+        const MemberInfo& m = rec.memberInfo(i);
+        o.insert(QString::fromUtf8(m.name), SlotToJson(m.type, rec.slot(i)));
+    }
+    return o;
+}
+
+} // namespace
+
+QJsonValue SlotToJson(const TypeRef& type, const Slot& slot)
+{
+    switch (type.kind) {
+    case Kind::String: return slot.s;
+    case Kind::Int: return slot.v.i;
+    case Kind::Long:
+        // Past 2^53 a JSON number would lose digits.
+        if (slot.v.l > 9007199254740992LL || slot.v.l < -9007199254740992LL)
+            return QString::number(slot.v.l);
+        return double(slot.v.l);
+    case Kind::Double: return slot.v.d;
+    case Kind::Boolean: return slot.v.b;
+    case Kind::Enum:
+        if (slot.v.i < 0 || slot.v.i >= type.enumType->count)
+            return QJsonValue::Null;
+        return QString::fromUtf8(type.enumType->members[slot.v.i]);
+    default: break;
+    }
+    const Owned* obj = slot.obj.get();
+    if (!obj)
+        return QJsonValue::Null;
+    switch (type.kind) {
+    case Kind::DateTime: return static_cast<const TXSDateTime*>(obj)->NativeToXS();
+    case Kind::Decimal: return static_cast<const TXSDecimal*>(obj)->DecimalString();
+    case Kind::AnyType: return anyToJson(static_cast<const VariantBox*>(obj)->value);
+    case Kind::StreamBody: return QString::fromLatin1(static_cast<const BytesBox*>(obj)->bytes.toBase64());
+    case Kind::Record: return recordToJson(*static_cast<const TRemotable*>(obj));
+    case Kind::List: {
+        const auto& items = *static_cast<const TArrayBase*>(obj);
+        QJsonArray a;
+        for (int k = 0; k < items.size(); ++k)
+            a.append(SlotToJson(type.listType->item, items.item(k)));
+        return a;
+    }
+    default: return QJsonValue::Null;
+    }
+}
+
 } // namespace vorna::services

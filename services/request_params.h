@@ -25,4 +25,11 @@ std::vector<soap::Slot> RequestArgsFromJson(const soap::OperationInfo& op, const
 // specified); members not given stay unspecified.
 void SlotFromJson(const soap::TypeRef& type, const QJsonValue& value, soap::Slot& slot, const QString& path);
 
+// The JSON form of a value of `type`, in the shape SlotFromJson reads: a
+// record as an object of its specified members (required ones always), a
+// member or item without an object as null, a long outside a JSON number's
+// exact range as a string, an anyType as {"TYPE": value} for every schema
+// type but string, boolean and int.
+QJsonValue SlotToJson(const soap::TypeRef& type, const soap::Slot& slot);
+
 } // namespace vorna::services

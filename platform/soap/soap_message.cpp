@@ -55,6 +55,23 @@ void documentPart(XmlWriter& w, const char* serviceNs, const ParamInfo& p, const
     w.valueElement(serviceNs, name.constData(), p.type, value, p.nillable, true);
 }
 
+// The content of a fault's detail element as XML text, cut at a length a
+// message can carry.
+QString faultDetail(pugi::xml_node detail)
+{
+    constexpr qsizetype kMax = 4096;
+    struct Sink : pugi::xml_writer {
+        std::string s;
+        void write(const void* data, size_t size) override { s.append(static_cast<const char*>(data), size); }
+    } sink;
+    for (pugi::xml_node c = detail.first_child(); c && qsizetype(sink.s.size()) <= kMax; c = c.next_sibling())
+        c.print(sink, "", pugi::format_raw, pugi::encoding_utf8);
+    QString text = QString::fromUtf8(sink.s).trimmed();
+    if (text.size() > kMax)
+        text = text.left(kMax) + QStringLiteral("...");
+    return text;
+}
+
 struct Envelope {
     XmlWriter w;
     QByteArray ns;
@@ -152,7 +169,7 @@ bool ReadResponse(const QByteArray& xml, const InterfaceInfo& iface, const QStri
     if (isSoap(payload, "Fault")) {
         const QString code = r.textOf(payload.child("faultcode")).trimmed();
         const QString text = r.textOf(payload.child("faultstring")).trimmed();
-        throw ESoapError(QStringLiteral("SOAP fault %1: %2").arg(code, text));
+        throw ESoapFault(code, text, faultDetail(payload.child("detail")));
     }
     const QByteArray expected = (op.name + QStringLiteral("Response")).toUtf8();
     if (std::strcmp(detail::localName(payload.name()), expected.constData()) != 0)

@@ -11,6 +11,14 @@ namespace vorna::soap {
 
 Owned::~Owned() = default;
 ESoapError::~ESoapError() = default;
+
+ESoapFault::ESoapFault(QString faultCode, QString faultString, QString detail)
+    : ESoapError(QStringLiteral("SOAP fault %1: %2").arg(faultCode, faultString)), code_(std::move(faultCode)),
+      string_(std::move(faultString)), detail_(std::move(detail))
+{
+}
+
+ESoapFault::~ESoapFault() = default;
 BytesBox::~BytesBox() = default;
 VariantBox::~VariantBox() = default;
 
