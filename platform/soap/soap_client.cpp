@@ -61,9 +61,13 @@ QString tracedRequest(const QByteArray& envelope)
     return QString::fromUtf8(sink.s);
 }
 
-QString tracedAnswer(const QByteArray& body)
+QString tracedAnswer(const HttpAnswer& answer)
 {
-    QString text = QString::fromUtf8(body.left(kTracedBodyBytes));
+    const QByteArray head = answer.body.left(kTracedBodyBytes);
+    const bool latin1 = answer.contentType.contains(QLatin1String("8859-1"), Qt::CaseInsensitive) ||
+                        head.left(100).contains("8859-1");
+    QString text = latin1 ? QString::fromLatin1(head) : QString::fromUtf8(head);
+    const QByteArray& body = answer.body;
     if (body.size() > kTracedBodyBytes)
         text += QStringLiteral("... (%1 bytes in all)").arg(body.size());
     return text;
@@ -92,7 +96,7 @@ bool CallOperation(const InterfaceInfo& iface, const QString& operation, const s
         http.tracedBody = tracedRequest(envelope);
     const HttpAnswer answer = HttpPost(endpoint.url, headers, envelope, http);
     if (trace)
-        trace(QStringLiteral("< ") + tracedAnswer(answer.body));
+        trace(QStringLiteral("< ") + tracedAnswer(answer));
 
     const QString where = QStringLiteral("%1 (%2)").arg(RedactedUrl(endpoint.url), operation);
     if (answer.status >= 300 && answer.status < 400) {
