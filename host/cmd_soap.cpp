@@ -531,7 +531,8 @@ const OperationInfo* callOf(const QStringList& args, const char* help, qsizetype
 
 // A JSON object from the bytes of `what` (a file name, or "--params");
 // false after reporting why not.
-bool parseJsonObject(const QString& what, const QByteArray& bytes, QJsonObject& object)
+bool parseJsonObject(const QString& what, const QByteArray& bytes, QJsonObject& object,
+                     const char* expected = "a JSON object of parameters")
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
@@ -540,17 +541,17 @@ bool parseJsonObject(const QString& what, const QByteArray& bytes, QJsonObject& 
         return false;
     }
     if (!doc.isObject()) {
-        err() << "vorna-host soap: " << what << ": expected a JSON object\n";
+        err() << "vorna-host soap: " << what << ": expected " << expected << '\n';
         return false;
     }
     object = doc.object();
     return true;
 }
 
-bool readJsonFile(const QString& path, QJsonObject& object)
+bool readJsonFile(const QString& path, QJsonObject& object, const char* expected = "a JSON object of parameters")
 {
     QByteArray bytes;
-    return readInput(path, bytes) && parseJsonObject(path, bytes, object);
+    return readInput(path, bytes) && parseJsonObject(path, bytes, object, expected);
 }
 
 int runRequest(const QStringList& args)
@@ -664,7 +665,7 @@ int runReply(const QStringList& args)
     if (!op)
         return code;
     QJsonObject answer;
-    if (args.size() == 3 && !readJsonFile(args.at(2), answer))
+    if (args.size() == 3 && !readJsonFile(args.at(2), answer, "a JSON object {\"result\": VALUE}"))
         return 1;
     for (auto it = answer.begin(); it != answer.end(); ++it) {
         if (it.key() != QLatin1String("result")) {

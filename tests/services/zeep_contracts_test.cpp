@@ -80,7 +80,7 @@ TEST(SoapCommands, WsdlAndCallRefuseWhatTheyCannotUse)
          1, "codigo: QuitarTituloCTe has no such parameter"},
         {{QStringLiteral("call"), QStringLiteral("ICTe"), QStringLiteral("QuitarTituloCTe"), QStringLiteral("--endpoint"),
           QStringLiteral("http://127.0.0.1:9/x"), QStringLiteral("--params"), QStringLiteral("[1]")},
-         1, "--params: expected a JSON object"},
+         1, "--params: expected a JSON object of parameters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
