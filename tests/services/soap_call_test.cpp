@@ -86,7 +86,7 @@ protected:
 
     // vorna-host soap call with --trace; `credentials` puts the basic
     // credentials in the settings' environment variables.
-    CallResult call(const QStringList& args, bool credentials)
+    CallResult call(const QStringList& args, bool credentials, const QStringList& extraEnv = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VORNA_CONFIG"), path("vorna.ini"));
@@ -95,6 +95,8 @@ protected:
         env.remove(QStringLiteral("VORNA_SOAP_PASSWORD"));
         for (const char* proxy : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
             env.remove(QLatin1String(proxy));
+        for (const QString& setting : extraEnv)
+            env.insert(setting.section(u'=', 0, 0), setting.section(u'=', 1));
         if (credentials) {
             env.insert(QStringLiteral("VORNA_SOAP_USER"), QLatin1String(kUser));
             env.insert(QStringLiteral("VORNA_SOAP_PASSWORD"), QLatin1String(kPassword));
@@ -285,6 +287,19 @@ TEST_F(SoapCall, FailuresAreTypedAndClear)
                                   false);
     EXPECT_TRUE(fault.err.contains(QString::fromUtf8("fault detail: <Erro codigo=\"17\">Protocolo de averbação inválido</Erro>")))
         << fault.err.toStdString();
+}
+
+// A proxy named by the environment carries the call: the service's host name
+// is one that never resolves, so only the proxy can have answered.
+TEST_F(SoapCall, ProxyFromTheEnvironment)
+{
+    const CallResult r = call({QStringLiteral("ATMWebSvrPortType"), QStringLiteral("averbaCTe"),
+                               QStringLiteral("--endpoint"), QStringLiteral("http://averbacao.invalid/atm"),
+                               QStringLiteral("--params"), atmParams()},
+                              true, {QStringLiteral("http_proxy=http://127.0.0.1:%1").arg(ports["plain"])});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(result(r).toString(), QStringLiteral("averbaCTe por u1: <CTe>ação</CTe>"));
+    EXPECT_TRUE(received().contains("POST http://averbacao.invalid/atm")) << received().toStdString();
 }
 
 // An address with credentials in it shows them nowhere, not even when the

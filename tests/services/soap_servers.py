@@ -8,7 +8,8 @@
 - plain: Python's http.server. /atm answers the rpc/encoded endorsement
   service; the other paths answer with the faults a client must survive:
   /fault, /error500, /truncated, /slow, /redirect, /big, /notsoap; /gzip is
-  /atm with a gzip-encoded answer.
+  /atm with a gzip-encoded answer. It also serves as an HTTP proxy for
+  addresses of any host (the request line names the whole address).
 - tls: the plain server behind a certificate (--tls CERT KEY).
 
 Credentials for /atm come from SOAP_TEST_USER and SOAP_TEST_PASSWORD when
@@ -180,10 +181,13 @@ class Plain(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_POST(self):
+        # A request through this server as a proxy names the whole address.
+        if self.path.startswith("http://"):
+            self.path = "/" + self.path.split("/", 3)[3]
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
         with Plain.lock, open(Plain.log_path, "ab") as log:
-            log.write(("POST %s\n%s\n" % (self.path, self.headers)).encode("latin-1"))
+            log.write(("POST %s\n%s\n" % (self.requestline.split(" ")[1], self.headers)).encode("latin-1"))
             log.write(body + b"\n----\n")
         route = getattr(self, "route_" + self.path.strip("/").replace("-", "_"), None)
         if route is None:
