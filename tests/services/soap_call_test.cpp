@@ -139,6 +139,16 @@ protected:
             .arg(QLatin1String(kSenha));
     }
 
+    // The endorsement service's averbaCTe at `endpoint`.
+    CallResult averbaCTe(const QString& endpoint, const QStringList& extra, bool credentials,
+                         const QStringList& extraEnv = {})
+    {
+        return call(QStringList{QStringLiteral("ATMWebSvrPortType"), QStringLiteral("averbaCTe"),
+                                QStringLiteral("--endpoint"), endpoint, QStringLiteral("--params"), atmParams()} +
+                        extra,
+                    credentials, extraEnv);
+    }
+
     // What the plain server received, as it logged it.
     static QByteArray received()
     {
@@ -217,11 +227,7 @@ TEST_F(SoapCall, EndorsementServiceWithCredentials)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CallResult r = call(QStringList{QStringLiteral("ATMWebSvrPortType"), QStringLiteral("averbaCTe"),
-                                              QStringLiteral("--endpoint"), c.endpoint, QStringLiteral("--params"),
-                                              atmParams()} +
-                                      c.extra,
-                                  c.credentials);
+        const CallResult r = averbaCTe(c.endpoint, c.extra, c.credentials);
         ASSERT_EQ(r.code, 0) << r.err.toStdString();
         EXPECT_EQ(result(r).toString(), expected);
         // The trace shows the exchange with the secrets hidden.
@@ -267,11 +273,7 @@ TEST_F(SoapCall, FailuresAreTypedAndClear)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CallResult r = call(QStringList{QStringLiteral("ATMWebSvrPortType"), QStringLiteral("averbaCTe"),
-                                              QStringLiteral("--endpoint"), c.endpoint, QStringLiteral("--params"),
-                                              atmParams()} +
-                                      c.extra,
-                                  c.credentials);
+        const CallResult r = averbaCTe(c.endpoint, c.extra, c.credentials);
         EXPECT_EQ(r.code, c.code) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -293,10 +295,8 @@ TEST_F(SoapCall, FailuresAreTypedAndClear)
 // is one that never resolves, so only the proxy can have answered.
 TEST_F(SoapCall, ProxyFromTheEnvironment)
 {
-    const CallResult r = call({QStringLiteral("ATMWebSvrPortType"), QStringLiteral("averbaCTe"),
-                               QStringLiteral("--endpoint"), QStringLiteral("http://averbacao.invalid/atm"),
-                               QStringLiteral("--params"), atmParams()},
-                              true, {QStringLiteral("http_proxy=http://127.0.0.1:%1").arg(ports["plain"])});
+    const CallResult r = averbaCTe(QStringLiteral("http://averbacao.invalid/atm"), {}, true,
+                                   {QStringLiteral("http_proxy=http://127.0.0.1:%1").arg(ports["plain"])});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(result(r).toString(), QStringLiteral("averbaCTe por u1: <CTe>ação</CTe>"));
     EXPECT_TRUE(received().contains("POST http://averbacao.invalid/atm")) << received().toStdString();
