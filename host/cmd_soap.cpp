@@ -181,8 +181,9 @@ const char kCallHelp[] =
     "Exit codes: 0 the call succeeded; 1 a bad parameter or contract; 2 usage;\n"
     "3 a SOAP fault (code, text and detail on standard error); 4 an HTTP status\n"
     "other than 200, a redirect included; 5 a timeout; 6 a TLS failure (an\n"
-    "untrusted certificate, a wrong host name); 7 no connection or an answer cut\n"
-    "short or too large; 8 an answer that is not the operation's response.\n";
+    "untrusted certificate, a wrong host name); 7 no connection, or an answer cut\n"
+    "short, too large or with damaged gzip data; 8 an answer that is not the\n"
+    "operation's response.\n";
 
 QTextStream& out()
 {

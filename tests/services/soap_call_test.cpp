@@ -268,6 +268,7 @@ TEST_F(SoapCall, FailuresAreTypedAndClear)
          6, "TLS with https://127.0.0.1"},
         {"truncated body", url("plain", "/truncated"), {}, true, 7, "ended early"},
         {"50 MB body", url("plain", "/big"), {}, true, 7, "is larger than 33554432 bytes"},
+        {"50 MB once decoded", url("plain", "/bomb"), {}, true, 7, "is larger than 33554432 bytes"},
         {"not a SOAP answer", url("plain", "/notsoap"), {}, true, 8,
          "answered with no valid response: Response is not a SOAP 1.1 envelope"},
     };

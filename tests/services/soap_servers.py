@@ -7,7 +7,7 @@
   runs.
 - plain: Python's http.server. /atm answers the rpc/encoded endorsement
   service; the other paths answer with the faults a client must survive:
-  /fault, /error500, /truncated, /slow, /redirect, /big, /notsoap; /gzip is
+  /fault, /error500, /truncated, /slow, /redirect, /big, /bomb, /notsoap; /gzip is
   /atm with a gzip-encoded answer. It also serves as an HTTP proxy for
   addresses of any host (the request line names the whole address).
 - tls: the plain server behind a certificate (--tls CERT KEY).
@@ -271,6 +271,12 @@ class Plain(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass  # the client stopped reading
         self.close_connection = True
+
+
+    def route_bomb(self, body):
+        # 50 MB of blanks in about 50 KB of gzip: only the decoded size shows it.
+        payload = gzip.compress(b" " * (50 * 1024 * 1024), compresslevel=9)
+        self.answer(200, payload, "text/xml; charset=utf-8", [("Content-Encoding", "gzip")])
 
 
 class QuietWsgi(wsgiref.simple_server.WSGIRequestHandler):
