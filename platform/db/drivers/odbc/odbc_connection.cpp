@@ -358,6 +358,23 @@ qint64 TOdbcConnection::totalChanges() {
     return 0;
 }
 
+QString TOdbcConnection::sqliteMainFile() {
+    if (!sqlite_)
+        return QString();
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+    // Straight to the engine: the adapter has no business with a pragma.
+    char sql[] = "SELECT file FROM pragma_database_list WHERE name = 'main'";
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)))
+        ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
+    OdbcCursor cursor(st.release(), nullptr, true, {}, {});
+    TRowBuffer rows(cursor.columnCount());
+    if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
+        return rows.text(0, 0);
+    return QString();
+}
+
 namespace {
 
 // What a block leaves: no rows, only the number of rows it changed.

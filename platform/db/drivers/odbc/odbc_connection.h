@@ -63,6 +63,12 @@ public:
     // Reads the back end's dialect catalogue again (after routines were
     // added to it).
     void reloadDialectCatalogue();
+    // Whether an SQLite back end answers vorna_dialect_catalogue(): without
+    // it, it offers plain tables only.
+    bool hasDialectCatalogue() const { return declaresTypes_; }
+    // The file of an SQLite back end's main database, as the engine opened
+    // it; empty for another back end or an in-memory database.
+    QString sqliteMainFile();
 
 private:
     TOdbcConnection(TSession& session, void* env, void* dbc, bool owned, QString user);
