@@ -75,6 +75,15 @@ bool syncFile(const QString& path)
     return fd.valid() && (::fsync(fd.get()) == 0 || errno == EINVAL);
 }
 
+// Builds the set and puts every file of it on the disk.
+void buildWhole(const std::function<void(const QStringList&)>& build, const QStringList& paths)
+{
+    build(paths);
+    for (const QString& path : paths)
+        if (!syncFile(path))
+            throw Exception(QStringLiteral("Não foi possível gravar %1: %2").arg(path, systemError()));
+}
+
 std::vector<std::string> entriesOf(int dir)
 {
     std::vector<std::string> names;
@@ -261,10 +270,7 @@ void switchWithJournal(const QString& folder, const QStringList& names,
         paths << files.back()->WritePath();
     }
     try {
-        build(paths);
-        for (const QString& path : paths)
-            if (!syncFile(path))
-                throw Exception(QStringLiteral("Não foi possível gravar %1: %2").arg(path, systemError()));
+        buildWhole(build, paths);
     } catch (...) {
         for (const QString& path : paths)
             for (const char* suffix : kSideSuffixes)
@@ -341,10 +347,7 @@ TSwap switchBySwap(const TFolderPlace& place, const QStringList& names,
     for (const QString& name : names)
         paths << QFile::decodeName(pattern) + u'/' + name;
     try {
-        build(paths);
-        for (const QString& path : paths)
-            if (!syncFile(path))
-                throw Exception(QStringLiteral("Não foi possível gravar %1: %2").arg(path, systemError()));
+        buildWhole(build, paths);
     } catch (...) {
         removeSetFolder(parent.get(), switchName, names);
         throw;

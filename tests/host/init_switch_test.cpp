@@ -6,6 +6,7 @@
 // once where they cannot (a parent folder the user may not write).
 
 #include "tests/support/host_process.h"
+#include "tests/support/other_user.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,14 +22,16 @@
 #include <chrono>
 #include <csignal>
 #include <iostream>
-#include <grp.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
+using vorna::test::giveTo;
+using vorna::test::kNobody;
+using vorna::test::readAll;
+using vorna::test::writeAll;
 constexpr int kKills = 40;
 
 const QStringList kSchemaFiles = {"VORNA.db", "VORNA_FIS.db", "VORNA_VEN.db", "VORNA_MAT.db", "VORNA_PCP.db",
@@ -51,25 +54,6 @@ quint32 markOf(const QString& path) {
 ino_t inodeOf(const QString& path) {
     struct stat st {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-void giveTo(const QString& path, uid_t uid) {
-    ::lchown(QFile::encodeName(path).constData(), uid, uid);
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        ::lchown(QFile::encodeName(it.next()).constData(), uid, uid);
 }
 
 QStringList entries(const QString& folder) {
@@ -123,13 +107,8 @@ protected:
     }
     void start(QProcess& p, const QStringList& args) const {
         p.setProcessEnvironment(environment());
-        if (runAs != 0) {
-            const uid_t uid = runAs;
-            p.setChildProcessModifier([uid] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
-                    ::_exit(96);
-            });
-        }
+        if (runAs != 0)
+            vorna::test::runAsUser(p, runAs);
         p.start(QStringLiteral(VORNA_HOST_PROGRAM), args);
     }
     vorna::test::HostResult host(const QStringList& args) const {

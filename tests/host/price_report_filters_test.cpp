@@ -5,6 +5,7 @@
 // warning, not a failure of the report the host was asked for.
 
 #include "tests/support/host_process.h"
+#include "tests/support/other_user.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -15,32 +16,15 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr uid_t kNobody = 65534;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-void giveTo(const QString& path, uid_t uid) {
-    ::lchown(QFile::encodeName(path).constData(), uid, uid);
-    QDirIterator it(path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        ::lchown(QFile::encodeName(it.next()).constData(), uid, uid);
-}
+using vorna::test::giveTo;
+using vorna::test::kNobody;
+using vorna::test::readAll;
+using vorna::test::writeAll;
 
 mode_t modeOf(const QString& path) {
     struct stat st {};
@@ -81,10 +65,7 @@ protected:
         if (uid != 0) {
             giveTo(out.filePath(user), uid);
             giveTo(demo.folder(), uid);
-            p.setChildProcessModifier([uid] {
-                if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
-                    ::_exit(96);
-            });
+            vorna::test::runAsUser(p, uid);
         }
         vorna::test::startHost(p, QStringList{"price-report"} + args + QStringList{"--db", demo.folder()}, env);
         return vorna::test::finishHost(p);
@@ -147,7 +128,7 @@ TEST_F(PriceReportFiltersTest, AnOldFileInTheSharedFolderIsTakenOverOnlyWhenItIs
         const vorna::test::HostResult r = report(user, {"--company", "1", "--warehouse", "0", "--pdf",
                                                         file(user + QStringLiteral("/relatorio.pdf"))},
                                                  c.asSecondUser ? kNobody : 0);
-        ASSERT_NE(r.code, 96) << "could not become the second user";
+        ASSERT_NE(r.code, vorna::test::kCouldNotChangeUser) << "could not become the second user";
         EXPECT_EQ(r.code, 0) << r.errText().toStdString();
         EXPECT_EQ(savedValue(savedIn(user), QStringLiteral("TABELA1")), QLatin1String(c.restored));
         EXPECT_EQ(readAll(oldFile()), oldBefore) << "the old file is left as it was";
