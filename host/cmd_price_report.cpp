@@ -41,7 +41,21 @@ public:
         : unattended_(err, Button::No), pdf_(std::move(pdf)) {
         unattended_.choosePrinter(queue);
     }
-    Button showMessage(const MessageRequest& request) override { return unattended_.showMessage(request); }
+    // What the window says while it opens -- its re-check of the tables it
+    // restored from the last use -- is about that last use, not about what
+    // the host was asked to do: it is shown as a warning and decides
+    // nothing. From the filling on, a message means the window refused
+    // what the host asked.
+    void startFilling() { filling_ = true; }
+    Button showMessage(const MessageRequest& request) override {
+        if (filling_) {
+            refusals_.append(request);
+            return unattended_.showMessage(request);
+        }
+        MessageRequest warning = request;
+        warning.text = QStringLiteral("warning: ") + request.text;
+        return unattended_.showMessage(warning);
+    }
     bool print(QPrinter& printer, const PrintRequest& request) override {
         if (!pdf_.isEmpty()) {
             printer.setOutputFormat(QPrinter::PdfFormat);
@@ -54,11 +68,14 @@ public:
     QString saveFileName(const SaveFileRequest&) override { return QString(); }
     void setClipboardText(const QString&) override {}
     bool openInSpreadsheet(const QString&) override { return false; }
-    const QList<MessageRequest>& messages() const { return unattended_.messages(); }
+    // The messages shown since the filling began.
+    const QList<MessageRequest>& messages() const { return refusals_; }
 
 private:
     UnattendedDialogs unattended_;
     QString pdf_;
+    bool filling_ = false;
+    QList<MessageRequest> refusals_;
 };
 
 // Acts on the library's windows as they come up: each handler runs once,
@@ -234,6 +251,7 @@ int runPriceReport(const QStringList& args) {
         bool failed = false;
         if (output != Output::Window) {
             driver.on(QStringLiteral("F_RTabelaPrecoMultiplas"), [&](QWidget* w) {
+                dialogs.startFilling();
                 try {
                     if (p.isSet(QStringLiteral("company"))) {
                         auto* list = child<QComboBox>(w, QStringLiteral("cmbEmpresa"));
@@ -248,6 +266,12 @@ int runPriceReport(const QStringList& args) {
                         for (int i = 0; i < 7; ++i)
                             typeInto(w, QStringLiteral("edtTabela%1").arg(i + 1), tables.value(i).trimmed());
                     filled = true;
+                    // A user told that a field was refused does not go on
+                    // to print: no report is made without what was asked.
+                    if (!dialogs.messages().isEmpty()) {
+                        w->close();
+                        return;
+                    }
                     const char* button = output == Output::Xlsx ? "B_Exportar"
                                          : (output == Output::Print || output == Output::Pdf) ? "B_Imprime"
                                                                                              : "B_Visualiza";
@@ -309,12 +333,12 @@ int runPriceReport(const QStringList& args) {
             return 1;
         if (!dialogs.printError().isEmpty())
             throw Exception(dialogs.printError());
-        if (!filled || !driver.allDone())
-            throw Exception(QStringLiteral("the report window did not come up as expected"));
         for (const MessageRequest& m : dialogs.messages())
             if (m.kind == MessageKind::Warning || m.text.startsWith(QStringLiteral("Atenção")) ||
                 m.text.startsWith(QStringLiteral("Almoxarifado")) || m.text.startsWith(QStringLiteral("Erro")))
                 return 1;  // the window said what was wrong
+        if (!filled || !driver.allDone())
+            throw Exception(QStringLiteral("the report window did not come up as expected"));
         if (!file.isEmpty())
             out << "vorna-host: written to " << file << "\n";
         if (!queue.isEmpty())

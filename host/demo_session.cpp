@@ -7,6 +7,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
 #include "platform/db/database_error.h"
+#include "platform/db/drivers/odbc/odbc_connection.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 
@@ -50,13 +51,22 @@ bool createDemo(const QString& folder, bool overwrite, QTextStream& log, QTextSt
 
 QString odbcOptionName() { return QStringLiteral("odbc"); }
 
+namespace {
+
+// The demo routines' extension module sits beside the library's module.
+QString demoRoutinesExtension() {
+    return QFileInfo(defaultLibraryPath()).absolutePath() + QStringLiteral("/vorna_demo_routines.so");
+}
+
+} // namespace
+
 QString odbcOptionHelp() {
     return QStringLiteral(
         "Open the database through ODBC instead of the embedded engine: a data source name "
         "of odbc.ini, or a connection string such as \"DRIVER=/usr/lib/x86_64-linux-gnu/odbc/"
-        "libsqlite3odbc.so;Database=DIR/VORNA.db;LoadExt=%1/vorna_demo_routines.so\" (the demo "
+        "libsqlite3odbc.so;Database=DIR/VORNA.db;LoadExt=%1\" (the demo "
         "database on the SQLite ODBC driver with the demo routines loaded). Not with --db.")
-        .arg(QFileInfo(defaultLibraryPath()).absolutePath());  // the routines sit beside the module
+        .arg(demoRoutinesExtension());
 }
 
 bool odbcSource(const QString& db, bool odbcSet, const QString& odbc, const QString& command, QTextStream& err,
@@ -86,6 +96,12 @@ DemoSession::DemoSession(const QString& folder, QTextStream& log, const QString&
         // The server routines come with the source: the demo routines'
         // extension on the SQLite ODBC driver, the packages of a real server.
         handle_ = session.openConnection(QStringLiteral("ODBC"), TStrings{QStringLiteral("SERVER NAME=") + odbc_});
+        try {
+            requireDemoRoutines();
+        } catch (...) {
+            session.closeConnection(handle_);
+            throw;
+        }
         adoptHandle();
         return;
     }
@@ -106,6 +122,24 @@ DemoSession::DemoSession(const QString& folder, QTextStream& log, const QString&
         throw;
     }
     adoptHandle();
+}
+
+void DemoSession::requireDemoRoutines() {
+    auto* connection = dynamic_cast<TOdbcConnection*>(handle_);
+    if (!connection || !connection->sqliteBackEnd() || connection->hasDialectCatalogue())
+        return;
+    // Another SQLite database may well be used with plain tables; the demo's
+    // is of no use without its routines, and its first statement would
+    // fail with a routine "that must be declared", which says nothing of why.
+    const QString file = connection->sqliteMainFile();
+    if (QFileInfo(file).fileName().compare(demo::demoSchemas().first() + QStringLiteral(".db"), Qt::CaseInsensitive) != 0)
+        return;
+    throw Exception(QStringLiteral(
+                        "the ODBC source opens the demo database %1 without the demo routines extension: it is "
+                        "not loaded, so the server routines (VORNA.PKG_VORNA and the others) are missing. Load it "
+                        "with LoadExt=%2 in the connection string, or a line \"LoadExt = %2\" in the data "
+                        "source of odbc.ini")
+                        .arg(QDir::toNativeSeparators(file), demoRoutinesExtension()));
 }
 
 void DemoSession::adoptHandle() {

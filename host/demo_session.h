@@ -48,6 +48,9 @@ private:
     // The host's database component on the opened handle; the connection is
     // closed again when that fails.
     void adoptHandle();
+    // Refuses the demo's SQLite file opened through ODBC without the demo
+    // routines' extension, saying how to load it.
+    void requireDemoRoutines();
 
     QString folder_;
     QString odbc_;

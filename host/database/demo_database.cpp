@@ -3,7 +3,7 @@
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_seed.h"
 #include "host/database/native_statement.h"
-#include "platform/core/atomic_file.h"
+#include "host/database/schema_set_switch.h"
 #include "platform/core/exception.h"
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
@@ -63,11 +63,13 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-// What SQLite keeps beside a database file while it writes it.
-void removeSidecarFiles(const QString& file)
+// The file names of the schema files in their folder.
+QStringList schemaFileNames()
 {
-    for (const char* suffix : {"-journal", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
+    QStringList names;
+    for (const QString& schema : demoSchemas())
+        names << schema + QStringLiteral(".db");
+    return names;
 }
 
 // Every schema file of one creation carries the same build mark in its
@@ -211,6 +213,11 @@ void buildDatabase(const QStringList& files, const QString& rolePassword, int ca
 
 } // namespace
 
+void settleDemoFolder(const QString& folder)
+{
+    settleFileSet(folder, schemaFileNames());
+}
+
 const QStringList& demoSchemas()
 {
     static const QStringList schemas = {
@@ -236,6 +243,7 @@ void createDemoDatabase(const QString& folder, const QString& rolePassword, bool
                             .arg(catalogueProducts));
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Não foi possível criar a pasta ") + folder);
+    settleDemoFolder(folder);
     QStringList existing;
     for (const QString& schema : demoSchemas()) {
         if (QFileInfo::exists(demoSchemaFile(folder, schema)))
@@ -248,39 +256,24 @@ void createDemoDatabase(const QString& folder, const QString& rolePassword, bool
                                        "nada foi alterado.")
                             .arg(QDir::toNativeSeparators(folder), existing.join(u", ")));
     }
-    // The new files are built beside the schema files under temporary names
-    // and take their places only once every one of them is whole: a failure
-    // (a full disk) or a kill on the way leaves the database that was there,
-    // or none.
-    std::vector<std::unique_ptr<TAtomicFile>> files;
-    QStringList buildPaths;
-    for (const QString& schema : demoSchemas()) {
-        files.push_back(std::make_unique<TAtomicFile>(demoSchemaFile(folder, schema)));
-        buildPaths << files.back()->WritePath();
-    }
+    // The new set is built apart and put in the old one's place in one step
+    // (schema_set_switch.h): a failure (a full disk) or a kill at any point
+    // leaves either the whole database that was there or the whole new one.
     try {
-        buildDatabase(buildPaths, rolePassword, catalogueProducts);
+        switchFileSet(folder, schemaFileNames(), [&](const QStringList& paths) {
+            buildDatabase(paths, rolePassword, catalogueProducts);
+        });
     } catch (const Exception& e) {
-        for (const QString& path : buildPaths)
-            removeSidecarFiles(path);
         throw Exception(QStringLiteral("Não foi possível criar o banco de demonstração em %1: %2. %3")
                             .arg(QDir::toNativeSeparators(QDir(folder).absolutePath()), e.message(),
                                  existing.isEmpty() ? QStringLiteral("Nenhum arquivo foi criado.")
                                                     : QStringLiteral("O banco que havia ficou como estava.")));
-    } catch (...) {
-        for (const QString& path : buildPaths)
-            removeSidecarFiles(path);
-        throw;
-    }
-    for (const auto& file : files) {
-        // An old file's journal must not be played back into the new one.
-        removeSidecarFiles(file->Target());
-        file->Commit();
     }
 }
 
 bool demoDatabaseExists(const QString& folder)
 {
+    settleDemoFolder(folder);
     return strayFilesIn(folder).isEmpty();
 }
 
@@ -310,8 +303,17 @@ void requireCompleteDemoDatabase(sqlite3* native)
     if (marks.isEmpty())
         return;  // not the demo database
     const QStringList stray = strayFiles(marks);
-    if (!stray.isEmpty())
-        throw incompleteDatabase(folder, stray);
+    if (stray.isEmpty())
+        return;
+    // A connection opened by another program (an ODBC source) may find a
+    // replacement a killed init left half done; settling the folder now
+    // finishes it for the next opening, not for the files already open.
+    settleDemoFolder(folder);
+    if (strayFilesIn(folder).isEmpty())
+        throw Exception(QStringLiteral("O banco de demonstração em %1 estava sendo substituído por uma criação "
+                                       "interrompida, que acaba de ser concluída; abra-o de novo.")
+                            .arg(QDir::toNativeSeparators(QDir(folder).absolutePath())));
+    throw incompleteDatabase(folder, stray);
 }
 
 QString defaultDemoFolder()

@@ -28,17 +28,20 @@ QString demoSchemaFile(const QString& folder, const QString& schema);
 // already exists and `overwrite` is false (naming "vorna-host init --force"
 // when they are no whole database); with `overwrite` it replaces the schema
 // files and touches nothing else in the folder. An empty password is
-// refused. The files are built under temporary names beside the schema files
-// and put in their places only once all of them are whole, so a failure or
-// a kill on the way leaves the database that was there, or none.
+// refused. The new set is built apart and takes the old one's place in one
+// step (schema_set_switch.h): a failure or a kill at any point leaves either
+// the whole database that was there (or none) or the whole new one.
 // `catalogueProducts` adds that many products of the large catalogue
 // (demo_catalogue.h) after the demo's own rows, in the same transaction.
 void createDemoDatabase(const QString& folder, const QString& rolePassword, bool overwrite,
                         int catalogueProducts = 0);
 
 // True when every schema file exists in the folder and all of them come
-// from one finished creation.
+// from one finished creation. Settles the folder first.
 bool demoDatabaseExists(const QString& folder);
+// Finishes or tidies up what a killed creation left in or beside the folder
+// (settleFileSet); every opening of the folder does this first.
+void settleDemoFolder(const QString& folder);
 // Throws vorna::Exception, naming "vorna-host init --force", when the demo
 // schemas a connection attached do not come from one finished creation (a
 // creation that was interrupted, files of two creations mixed); a

@@ -3,7 +3,14 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/exception.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vorna {
 
@@ -42,6 +49,38 @@ QStringList readLines(const QString& path) {
 } // namespace
 
 QString FiltrosVen119Path(const QString& tempDir) { return tempDir + QStringLiteral("FILTROS_VEN119.ini"); }
+
+QString FiltrosVen119Folder() {
+    // The generic cache folder rather than the program's own: the library is
+    // loaded by whichever host program the user runs, and the tables follow
+    // the user, not the program.
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return QString();
+    const QString folder = QDir(cache).filePath(QStringLiteral("vorna"));
+    QStringList missing;
+    for (QString level = folder; !QFileInfo::exists(level) && !QDir(level).isRoot();
+         level = QFileInfo(level).absolutePath())
+        missing.prepend(level);
+    for (const QString& level : missing)
+        if (::mkdir(QFile::encodeName(level).constData(), 0700) != 0 && errno != EEXIST)
+            return QString();
+    if (!QFileInfo(folder).isDir())
+        return QString();
+    return QDir::toNativeSeparators(folder) + QDir::separator();
+}
+
+QString FiltrosVen119SavedPath(const QString& folder) {
+    if (!folder.isEmpty() && QFileInfo::exists(FiltrosVen119Path(folder)))
+        return FiltrosVen119Path(folder);
+    // The system's temporary folder is sticky where it is shared: a file the
+    // user owns there can be replaced by nobody else.
+    const QString old = QDir(QDir::tempPath()).filePath(QStringLiteral("FILTROS_VEN119.ini"));
+    struct stat st {};
+    if (::lstat(QFile::encodeName(old).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+        return QString();
+    return old;
+}
 
 QStringList ReadFiltrosVen119(const QString& path) {
     const QStringList lines = readLines(path);

@@ -228,14 +228,18 @@ void TF_RTabelaPrecoMultiplas::FormShow(QObject*) {
     // window opens all the same.
     dispatch(this, [this] { edtAlmoxarifadoExit(); });
 
-    TempDir = QDir::toNativeSeparators(QDir::tempPath());
-    if (!TempDir.endsWith(QDir::separator()))
-        TempDir += QDir::separator();
+    // The user's own folder, never one other users share: there they would
+    // restore each other's tables, and a file another user owns could not
+    // be saved over.
+    TempDir = FiltrosVen119Folder();
     // The saved tables: a file that is not there or cannot be read leaves
     // the fields empty; a table that no longer passes its check ends the
     // restoring there.
     try {
-        const QStringList saved = ReadFiltrosVen119(FiltrosVen119Path(TempDir));
+        const QString savedPath = FiltrosVen119SavedPath(TempDir);
+        if (savedPath.isEmpty())
+            return;
+        const QStringList saved = ReadFiltrosVen119(savedPath);
         for (int i = 0; i < 7; ++i)
             edtTabela[i]->setText(saved.value(i));
         for (int i = 0; i < 7; ++i)

@@ -44,7 +44,8 @@ public:
     std::unique_ptr<TppDBPipeline> ppDBPipeline1;
     TppReport* ppRelatorio;
     TppImage* ppImage1 = nullptr;
-    // The user's temporary folder, ending in a path separator.
+    // The user's own folder the saved tables are kept in, ending in a path
+    // separator (FiltrosVen119Folder); empty when there is none.
     QString TempDir;
 
     // The local clock the modal showing compares with the server's.

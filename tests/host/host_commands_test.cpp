@@ -25,7 +25,8 @@ protected:
     // Runs vorna-host on the test's copy of the demo database, with its own
     // configuration and no display.
     Result host(QStringList args) {
-        // TMPDIR is where the report window keeps its filters.
+        // The report window keeps its filters in the environment's private
+        // cache folder.
         args << QStringLiteral("--db") << demo.folder();
         const vorna::test::HostResult r = vorna::test::runHost(args, out);
         return {r.code, r.outText(), r.errText()};

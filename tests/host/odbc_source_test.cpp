@@ -275,6 +275,29 @@ TEST_F(OdbcSourceTest, WhatCannotWorkIsRefusedWithTheReason) {
     EXPECT_FALSE(QFile::exists(file("y.txt")));
 }
 
+// The demo's file opened without the demo routines: every command says at
+// once that the extension is not loaded and how to load it, rather than
+// failing at its first statement on a routine "that must be declared".
+TEST_F(OdbcSourceTest, TheDemoDatabaseWithoutItsRoutinesSaysHowToLoadThem) {
+    const QString bare = QStringLiteral("DRIVER=%1;Database=%2/VORNA.db;NoCreat=1")
+                             .arg(QStringLiteral(VORNA_SQLITE_ODBC_DRIVER), demo.folder());
+    for (const QStringList& args :
+         {QStringList{"sql", "--odbc", bare, "select 1 from dual"},
+          QStringList{"mirror", "quemora", "--invoices", "1001", "--text", file("sem.txt"), "--odbc", bare},
+          QStringList{"attach", "--odbc", bare}}) {
+        SCOPED_TRACE(args.join(u' ').toStdString());
+        const vorna::test::HostResult r = vorna::test::runHost(args, out);
+        EXPECT_EQ(r.code, 1) << r.outText().toStdString();
+        const QString err = r.errText();
+        EXPECT_TRUE(err.contains(QStringLiteral("demo routines extension"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("not loaded"))) << err.toStdString();
+        EXPECT_TRUE(err.contains(QStringLiteral("LoadExt=")) && err.contains(QStringLiteral("vorna_demo_routines.so")))
+            << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("PLS-00201"))) << err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file("sem.txt")));
+}
+
 } // namespace
 
 // The price report's table numbers are numbers on either road, also for the

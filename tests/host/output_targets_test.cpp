@@ -154,6 +154,7 @@ protected:
         env.insert(QStringLiteral("VORNA_CONFIG"), out.filePath(QStringLiteral("vorna.ini")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("TMPDIR"), out.path());
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), out.filePath(QStringLiteral("cache")));
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         for (auto v = how.environment.cbegin(); v != how.environment.cend(); ++v) {

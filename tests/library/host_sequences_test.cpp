@@ -110,7 +110,8 @@ TEST_P(HostSequence, RunsToTheEndAsExpected) {
     env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), vorna::test::DemoDatabase::rolePassword());
     env.insert(QStringLiteral("VORNA_CONFIG"), temp.filePath(QStringLiteral("vorna.ini")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TMPDIR"), temp.path());  // where the report window keeps its filters
+    env.insert(QStringLiteral("TMPDIR"), temp.path());
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), temp.filePath(QStringLiteral("cache")));  // the window's filters
     env.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(env);
     p.start(program, {QString::fromLatin1(s.scenario), QStringLiteral(VORNA_MODULE_PATH), demo.folder()});

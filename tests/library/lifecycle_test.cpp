@@ -58,12 +58,18 @@ namespace {
 class ClockTest : public LibraryTest {
 protected:
     ClockTest() {
-        qputenv("TMPDIR", temp.path().toUtf8());  // the window keeps its filters there
+        // The window's filters: its own, and no old file of the shared
+        // temporary folder.
+        qputenv("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")).toUtf8());
+        qputenv("TMPDIR", temp.path().toUtf8());
         library::DBSync(handle());
         dialogs.setOnUnexpected([](const QString& d) { ADD_FAILURE() << d.toStdString(); });
         modal.setOnUnexpected([](QWidget* w) { ADD_FAILURE() << "unexpected " << w->objectName().toStdString(); });
     }
-    ~ClockTest() override { qunsetenv("TMPDIR"); }
+    ~ClockTest() override {
+        qunsetenv("XDG_CACHE_HOME");
+        qunsetenv("TMPDIR");
+    }
     // Runs the export with the local clock `offsetMs` away from the server's.
     void runWithOffset(qint64 offsetMs) {
         library::SetLocalClock([offsetMs] { return DataHoraServidor().addMSecs(offsetMs); });

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -50,6 +51,7 @@ protected:
     PriceWindowTest() : conn(demo.folder()) {
         qputenv("VORNA_ROLE_PASSWORD", test::DemoDatabase::rolePassword().toUtf8());
         qputenv("TMPDIR", temp.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", temp.filePath(QStringLiteral("cache")).toUtf8());
         library::Load();
         library::DBSync(conn.handle());
         DataModule_Library->SetEmpresa(1);
@@ -63,6 +65,7 @@ protected:
         library::Unload();
         library::SetLocalClock({});
         qunsetenv("TMPDIR");
+        qunsetenv("XDG_CACHE_HOME");
     }
 
     // Answers the next modal window once it is the active one.
@@ -74,8 +77,10 @@ protected:
             steps(w);
         });
     }
-    QString savedFile() const { return temp.filePath(QStringLiteral("FILTROS_VEN119.ini")); }
+    // The user's own cache folder keeps the tables.
+    QString savedFile() const { return temp.filePath(QStringLiteral("cache/vorna/FILTROS_VEN119.ini")); }
     void save(const QByteArray& text) {
+        QDir().mkpath(QFileInfo(savedFile()).absolutePath());
         QFile f(savedFile());
         f.open(QIODevice::WriteOnly);
         f.write(text);

@@ -26,6 +26,9 @@ inline QProcessEnvironment hostEnvironment(const QTemporaryDir& dir) {
     env.insert(QStringLiteral("VORNA_CONFIG"), dir.filePath(QStringLiteral("vorna.ini")));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TMPDIR"), dir.path());
+    // The report window keeps its filters in the user's cache folder: one of
+    // the test's own, so that tests running at once never share them.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
     env.remove(QStringLiteral("DISPLAY"));
     return env;
 }

@@ -348,14 +348,35 @@ qint64 TOdbcConnection::totalChanges() {
     StatementHandle st;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
         ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
-    char sql[] = "SELECT total_changes()";
-    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(sql), SQL_NTS)))
+    qint64 changes = 0;
+    firstValue("SELECT total_changes()", [&](const TRowBuffer& rows) {
+        if (rows.kind(0, 0) == TRowBuffer::Kind::Integer)
+            changes = rows.integer(0, 0);
+    });
+    return changes;
+}
+
+void TOdbcConnection::firstValue(const char* sql, const std::function<void(const TRowBuffer&)>& take) {
+    StatementHandle st;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc_), &st.h)))
+        ThrowOdbcError(SQL_HANDLE_DBC, static_cast<SQLHDBC>(dbc_), sqlite_);
+    std::string text(sql);
+    if (!SQL_SUCCEEDED(SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS)))
         ThrowOdbcError(SQL_HANDLE_STMT, st.h, sqlite_);
     OdbcCursor cursor(st.release(), nullptr, true, {}, {});
     TRowBuffer rows(cursor.columnCount());
-    if (cursor.columnCount() == 1 && cursor.fetch(rows) && rows.kind(0, 0) == TRowBuffer::Kind::Integer)
-        return rows.integer(0, 0);
-    return 0;
+    if (cursor.columnCount() == 1 && cursor.fetch(rows) && !rows.isNull(0, 0))
+        take(rows);
+}
+
+QString TOdbcConnection::sqliteMainFile() {
+    if (!sqlite_)
+        return QString();
+    // Straight to the engine: the adapter has no business with a pragma.
+    QString file;
+    firstValue("SELECT file FROM pragma_database_list WHERE name = 'main'",
+               [&](const TRowBuffer& rows) { file = rows.text(0, 0); });
+    return file;
 }
 
 namespace {

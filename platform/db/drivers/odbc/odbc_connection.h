@@ -8,12 +8,14 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace vorna {
 
+class TRowBuffer;
 struct TDialectCatalogue;
 struct TOdbcPrepared;
 class OdbcStatementCache;
@@ -63,6 +65,12 @@ public:
     // Reads the back end's dialect catalogue again (after routines were
     // added to it).
     void reloadDialectCatalogue();
+    // Whether an SQLite back end answers vorna_dialect_catalogue(): without
+    // it, it offers plain tables only.
+    bool hasDialectCatalogue() const { return declaresTypes_; }
+    // The file of an SQLite back end's main database, as the engine opened
+    // it; empty for another back end or an in-memory database.
+    QString sqliteMainFile();
 
 private:
     TOdbcConnection(TSession& session, void* env, void* dbc, bool owned, QString user);
@@ -70,6 +78,9 @@ private:
     std::shared_ptr<const TOdbcPrepared> prepare(const QString& sql);
     std::unique_ptr<TCursor> runProcedural(const TOdbcPrepared& p, const QVector<TBoundParam>& params);
     qint64 totalChanges();
+    // Runs a one-column statement straight on the engine, not adapted, and
+    // hands its first row to `take` unless there is none or it is null.
+    void firstValue(const char* sql, const std::function<void(const TRowBuffer&)>& take);
     void execDirect(const QString& sql);
     QByteArray declaredType(const QString& catalog, const QString& table, const QString& column,
                             const QByteArray& typeName);
