@@ -1,5 +1,6 @@
 #include "platform/textprint/text_preview_dialog.h"
 
+#include "platform/app/print_queues.h"
 #include "platform/core/exception.h"
 #include "platform/textprint/text_page_painter.h"
 
@@ -169,8 +170,17 @@ void TTextPreviewDialog::print()
     if (!print_)
         return;
     try {
+        PrintJobRecorder sent;
         print_();
-        status_->setText(QStringLiteral("Páginas enviadas para a impressão."));
+        QStringList jobs;
+        for (const PrintJob& job : sent.jobs())
+            jobs << job.name();
+        // The job's number is how the user finds it in the print queue.
+        status_->setText(jobs.isEmpty() ? QStringLiteral("Páginas enviadas para a impressão.")
+                                        : QStringLiteral("Trabalho %1 enviado para a impressão.")
+                                              .arg(jobs.join(QStringLiteral(", "))));
+    } catch (const EAbort&) {
+        status_->setText(QStringLiteral("Impressão cancelada."));
     } catch (const Exception& e) {
         status_->setText(QStringLiteral("Falha ao imprimir: %1").arg(e.message()));
     } catch (const std::exception& e) {
