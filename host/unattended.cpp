@@ -50,9 +50,12 @@ bool TellPrintJobs(const QList<PrintJob>& jobs, QTextStream& out, QTextStream& e
             break;
         case PrintJobOutcome::State::Held:
             printed = false;
-            err << "vorna-host: job " << job.name() << " held, not printed" << reason << "\n"
-                << "vorna-host: it prints once the queue is started again (cupsenable " << job.queue
-                << "); cancel it with: cancel " << job.name() << "\n";
+            err << "vorna-host: job " << job.name() << " held, not printed" << reason << "\n";
+            if (outcome.queueStopped)
+                err << "vorna-host: it prints once the queue is started again (cupsenable " << job.queue << ")";
+            else
+                err << "vorna-host: it prints once it is released (lp -i " << job.name() << " -H resume)";
+            err << "; cancel it with: cancel " << job.name() << "\n";
             break;
         case PrintJobOutcome::State::Failed:
             printed = false;

@@ -297,17 +297,21 @@ PrintJobOutcome lookAt(http_t* http, const PrintJob& job)
     ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     IppAnswer jobAnswer;
     if (!ask(http, request, jobAnswer, about))
-        return {PrintJobOutcome::State::Printed, {}};  // a queue that keeps no history forgets what it printed
+        return {PrintJobOutcome::State::Printed, {}, false};  // a queue that keeps no history forgets what it printed
     const QString jobReason = reasonOf(jobAnswer.text("job-printer-state-message"), jobAnswer.text("job-state-reasons"));
     switch (jobAnswer.integer("job-state")) {
     case IPP_JSTATE_COMPLETED:
-        return {PrintJobOutcome::State::Printed, {}};
+        return {PrintJobOutcome::State::Printed, {}, false};
     case IPP_JSTATE_CANCELED:
     case IPP_JSTATE_ABORTED:
-        return {PrintJobOutcome::State::Failed, jobReason};
+        return {PrintJobOutcome::State::Failed, jobReason, false};
     case IPP_JSTATE_HELD:
+        return {PrintJobOutcome::State::Held,
+                QStringLiteral("the print queue \"%1\" holds it until it is released%2")
+                    .arg(job.queue, jobReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(jobReason)),
+                false};
     case IPP_JSTATE_STOPPED:
-        return {PrintJobOutcome::State::Held, jobReason};
+        return {PrintJobOutcome::State::Held, jobReason, true};
     default:
         break;
     }
@@ -320,14 +324,15 @@ PrintJobOutcome lookAt(http_t* http, const PrintJob& job)
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
     IppAnswer queueAnswer;
     if (!ask(http, request, queueAnswer, about))
-        return {PrintJobOutcome::State::Failed, QStringLiteral("the print queue is gone")};
+        return {PrintJobOutcome::State::Failed, QStringLiteral("the print queue is gone"), false};
     if (queueAnswer.integer("printer-state") == IPP_PSTATE_STOPPED) {
         const QString why = reasonOf(queueAnswer.text("printer-state-message"), queueAnswer.text("printer-state-reasons"));
         return {PrintJobOutcome::State::Held,
                 why.isEmpty() ? QStringLiteral("the print queue \"%1\" is stopped").arg(job.queue)
-                              : QStringLiteral("the print queue \"%1\" is stopped: %2").arg(job.queue, why)};
+                              : QStringLiteral("the print queue \"%1\" is stopped: %2").arg(job.queue, why),
+                true};
     }
-    return {PrintJobOutcome::State::Waiting, {}};
+    return {PrintJobOutcome::State::Waiting, {}, false};
 }
 
 } // namespace

@@ -97,6 +97,10 @@ struct PrintJobOutcome {
     };
     State state = State::Waiting;
     QString reason;  // the spooler's words, for Held and Failed
+    // Held because the queue is stopped (it prints once the queue is
+    // started again), not because the job itself is held (it prints once
+    // the job is released).
+    bool queueStopped = false;
 };
 
 // Follows the job until the spooler has printed it, holds it, stops its

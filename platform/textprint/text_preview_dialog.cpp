@@ -173,12 +173,22 @@ void TTextPreviewDialog::print()
         PrintJobRecorder sent;
         print_();
         QStringList jobs;
-        for (const PrintJob& job : sent.jobs())
+        QString held;
+        for (const PrintJob& job : sent.jobs()) {
             jobs << job.name();
+            // One look, no waiting: a queue that holds what it takes says so
+            // at once, and the user must not take the job for printed.
+            const PrintJobOutcome outcome = WatchPrintJob(job, 0);
+            if (held.isEmpty() && outcome.state == PrintJobOutcome::State::Held)
+                held = QStringLiteral("Trabalho %1 retido na fila, não impresso: %2").arg(job.name(), outcome.reason);
+        }
         // The job's number is how the user finds it in the print queue.
-        status_->setText(jobs.isEmpty() ? QStringLiteral("Páginas enviadas para a impressão.")
-                                        : QStringLiteral("Trabalho %1 enviado para a impressão.")
-                                              .arg(jobs.join(QStringLiteral(", "))));
+        if (!held.isEmpty())
+            status_->setText(held);
+        else if (jobs.isEmpty())
+            status_->setText(QStringLiteral("Páginas enviadas para a impressão."));
+        else
+            status_->setText(QStringLiteral("Trabalho %1 enviado para a impressão.").arg(jobs.join(QStringLiteral(", "))));
     } catch (const EAbort&) {
         status_->setText(QStringLiteral("Impressão cancelada."));
     } catch (const Exception& e) {

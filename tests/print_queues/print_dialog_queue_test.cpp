@@ -341,7 +341,29 @@ TEST_F(PrintDialogQueueTest, AHeldJobIsListedByItsNameAndToldAsHeld) {
 
     const PrintJobOutcome outcome = WatchPrintJob(job, 30000);
     EXPECT_EQ(outcome.state, PrintJobOutcome::State::Held) << outcome.reason.toStdString();
-    EXPECT_TRUE(outcome.reason.contains(QStringLiteral("hold"))) << outcome.reason.toStdString();
+    EXPECT_TRUE(outcome.reason.contains(QStringLiteral("holds it until it is released"))) << outcome.reason.toStdString();
+    EXPECT_FALSE(outcome.queueStopped);
+
+    // The preview's print says so as well, in its status line.
+    ScriptedDialogs scripted;
+    ScopedDialogs scope(scripted);
+    ScriptedDialogs::PrintAnswer pick;
+    pick.printerName = QStringLiteral("HOLDQ");
+    scripted.expectPrint(pick);
+    ModalScript modal;
+    QString status;
+    modal.expect([&](QWidget* w) {
+        if (auto* print = w->findChild<QPushButton*>(QStringLiteral("btnImprimir")))
+            print->click();
+        if (auto* line = w->findChild<QLabel*>(QStringLiteral("lblStatus")))
+            status = line->text();
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    printer.OpcoesPreview().Preview = true;
+    twoPageJob(printer);
+    EXPECT_TRUE(status.contains(QRegularExpression(QStringLiteral("^Trabalho HOLDQ-\\d+ retido na fila"))))
+        << status.toStdString();
+
     EXPECT_EQ(cups->spooler().tool(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("HOLDQ")}), 0);
     EXPECT_EQ(cups->spooler().tool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("HOLDQ")}), 0);
     EXPECT_EQ(cups->rawPort().waitingJobs(), 0);

@@ -269,16 +269,19 @@ TEST_F(PrintQueueHostTest, AJobTheSpoolerKeepsIsToldAsHeldNotPrinted) {
         QString queue;
         QString jobName;
         QString why;
+        QString release;  // how the run says the job can still print
     } cases[] = {
         {"mirror on a queue that holds its jobs",
          {"mirror", "quemora", "--invoices", "1001,1002", "--printer", "HOLDQ"}, QStringLiteral("HOLDQ"),
-         QStringLiteral("Espelho quemora: notas 1001, 1002"), QStringLiteral("hold")},
+         QStringLiteral("Espelho quemora: notas 1001, 1002"), QStringLiteral("holds it until it is released"),
+         QStringLiteral("-H resume")},
         {"report on a queue that holds its jobs",
          {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--printer", "HOLDQ"},
-         QStringLiteral("HOLDQ"), QStringLiteral("Relatório Múltiplas Tabelas de Preço"), QStringLiteral("hold")},
+         QStringLiteral("HOLDQ"), QStringLiteral("Relatório Múltiplas Tabelas de Preço"),
+         QStringLiteral("holds it until it is released"), QStringLiteral("-H resume")},
         {"printer stopped after the job was taken", {"mirror", "tenio", "--invoices", "1003", "--printer", "DEADQ"},
          QStringLiteral("DEADQ"), QStringLiteral("Espelho tenio: nota 1003"),
-         QStringLiteral("the print queue \"DEADQ\" is stopped")},
+         QStringLiteral("the print queue \"DEADQ\" is stopped"), QStringLiteral("cupsenable DEADQ")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,6 +291,7 @@ TEST_F(PrintQueueHostTest, AJobTheSpoolerKeepsIsToldAsHeldNotPrinted) {
             QRegularExpression(QStringLiteral("job %1-(\\d+) held, not printed: (.*)\n").arg(c.queue)).match(r.errText());
         ASSERT_TRUE(held.hasMatch()) << r.errText().toStdString();
         EXPECT_TRUE(held.captured(2).contains(c.why)) << held.captured(2).toStdString();
+        EXPECT_TRUE(r.errText().contains(c.release)) << r.errText().toStdString();
         EXPECT_FALSE(r.outText().contains(QStringLiteral(" sent"))) << r.outText().toStdString();
         const std::map<int, QString> names = jobNames(spooler.server(), c.queue);
         const auto listed = names.find(held.captured(1).toInt());
