@@ -349,7 +349,8 @@ bool TppReport::PrintToPrinter(bool showDialog)
         return true;  // a range past the last page prints nothing
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         // Printing to a PDF file writes it as any other output file.
-        printToFile(printer.outputFileName(), printer.pageLayout(), printer.docName(), first, last);
+        // The file keeps the report's document name, as the PDF device's.
+        printToFile(printer.outputFileName(), printer.pageLayout(), PrinterSetup.DocumentName, first, last);
         return true;
     }
     if (!printer.outputFileName().isEmpty()) {

@@ -178,7 +178,13 @@ void TTextPreviewDialog::print()
             jobs << job.name();
             // One look, no waiting: a queue that holds what it takes says so
             // at once, and the user must not take the job for printed.
-            const PrintJobOutcome outcome = WatchPrintJob(job, 0);
+            PrintJobOutcome outcome;
+            try {
+                outcome = WatchPrintJob(job, 0);
+            } catch (const Exception&) {
+                // The job was taken; a spooler that no longer answers is no
+                // reason to call the print failed.
+            }
             if (held.isEmpty() && outcome.state == PrintJobOutcome::State::Held)
                 held = QStringLiteral("Trabalho %1 retido na fila, não impresso: %2").arg(job.name(), outcome.reason);
         }
