@@ -179,6 +179,9 @@ void TF_Print_Form5::build() {
     B_Imprime = Panel_ToolBar->AddSpeedButton(QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
                                               QStringLiteral("Imprimir o relatório"),
                                               st->standardIcon(QStyle::SP_DialogSaveButton));
+    B_Configura = Panel_ToolBar->AddSpeedButton(QStringLiteral("B_Configura"), QStringLiteral("&Configura"),
+                                                QStringLiteral("Configurar a impressora"),
+                                                st->standardIcon(QStyle::SP_FileDialogDetailedView));
     B_Exportar = Panel_ToolBar->AddSpeedButton(QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
                                                QStringLiteral("Exportar"), st->standardIcon(QStyle::SP_ArrowRight));
     B_Envia = Panel_ToolBar->AddSpeedButton(QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
@@ -187,6 +190,7 @@ void TF_Print_Form5::build() {
                                            QStringLiteral("Fechar a janela"),
                                            st->standardIcon(QStyle::SP_DialogCloseButton));
     ToolButton1 = Panel_ToolBar->AddDivider(QStringLiteral("ToolButton1"));
+    SetToolBarItemVisible(ToolBar1, B_Configura, false);
     SetToolBarItemVisible(ToolBar1, B_Exportar, false);
     SetToolBarItemVisible(ToolBar1, B_Envia, false);
 
@@ -198,7 +202,7 @@ void TF_Print_Form5::build() {
 
     // Every toolbar button runs the handler bound to it at the time of the
     // click, through dispatch: its errors go to the application's handler.
-    for (QToolButton* b : {B_Visualiza, B_Imprime, B_Exportar, B_Envia, B_Sair}) {
+    for (QToolButton* b : {B_Visualiza, B_Imprime, B_Configura, B_Exportar, B_Envia, B_Sair}) {
         connectHandler(b, &QToolButton::clicked, this, [this, b] {
             if (const TNotifyEvent handler = clicks_.value(b))
                 handler(b);
@@ -207,6 +211,7 @@ void TF_Print_Form5::build() {
     setOnClick(B_Visualiza, [this](QObject* s) { B_VisualizaClick(s); });
     setOnClick(B_Imprime, [this](QObject* s) { B_ImprimeClick(s); });
     setOnClick(B_Sair, [this](QObject* s) { B_SairClick(s); });
+    setOnClick(B_Configura, [this](QObject* s) { B_ConfiguraClick(s); });
 }
 
 void TF_Print_Form5::translate() {
@@ -220,6 +225,9 @@ void TF_Print_Form5::translate() {
     siLang_F_Print_Form5->setCaptions(B_Imprime, {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
     siLang_F_Print_Form5->setHints(B_Imprime, {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
                                                QStringLiteral("Print the report")});
+    siLang_F_Print_Form5->setCaptions(B_Configura, {QStringLiteral("&Configura"), QStringLiteral("&Configura"), QStringLiteral("Se&tup")});
+    siLang_F_Print_Form5->setHints(B_Configura, {QStringLiteral("Configurar a impressora"),
+                                                 QStringLiteral("Configurar la impresora"), QStringLiteral("Printer setup")});
     siLang_F_Print_Form5->setCaptions(B_Envia, {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")});
     siLang_F_Print_Form5->setHints(B_Envia, {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"),
                                              QStringLiteral("Send E-mail")});
@@ -268,6 +276,15 @@ void TF_Print_Form5::B_SairClick(QObject*) { close(); }
 void TF_Print_Form5::ToolButton6Click(QObject*) { close(); }
 void TF_Print_Form5::B_ConfiguraClick(QObject*) { PrintDialog1->Execute(); }
 
+void TF_Print_Form5::UsePrinterSetup(TppReport* Report) {
+    if (!Report)
+        return;
+    Report->PrinterChoice = PrintDialog1;
+    // The user finds the job in the queue by the report's name, the window's
+    // title, in the language the window shows.
+    Report->JobName = windowTitle();
+}
+
 void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) {
     if (EnterRuleKeyPress(this, Key))
         focusNextPrevChild(true);
@@ -292,6 +309,7 @@ void TF_Print_Form5::Preview(QObject*, TppReport* Report) {
     TF_Preview* F_Preview = nullptr;
     Application().CreateForm(F_Preview);
     ReleaseGuard<TF_Preview> release(F_Preview);
+    UsePrinterSetup(Report);
     F_Preview->Execute(Report);
 }
 

@@ -46,6 +46,9 @@ public:
     QWidget* ClientArea;
     QToolButton* B_Visualiza;
     QToolButton* B_Imprime;
+    // The print setup (B_ConfiguraClick); hidden in the base, a window that
+    // offers it shows it.
+    QToolButton* B_Configura;
     QToolButton* B_Exportar;
     QToolButton* B_Envia;
     QToolButton* B_Sair;
@@ -75,8 +78,14 @@ public:
     virtual void B_ImprimeClick(QObject* Sender);
     void B_SairClick(QObject* Sender);
     void ToolButton6Click(QObject* Sender);
-    // The printer and page range.
+    // The printer and page range. What the user accepts there (queue,
+    // paper, orientation, copies, pages) is what the window's reports print
+    // with from then on, until the window closes.
     void B_ConfiguraClick(QObject* Sender);
+    // Makes `Report` print with this window's print setup, as a job named
+    // after the window. Preview does it; a window that prints a report
+    // itself does it before.
+    void UsePrinterSetup(TppReport* Report);
 
     // Shows the report in the preview window; returns when it closes.
     void Preview(QObject* Sender, TppReport* Report);

@@ -89,7 +89,9 @@ int runMirror(const QStringList& args)
         "With --printer the print dialog picks that queue of the system's spooler\n"
         "(CUPS) by itself: a raw queue gets the ESC/P stream --escp writes, any other\n"
         "the pages drawn; a queue that is missing or refuses the job ends with status 1\n"
-        "and nothing left in it."));
+        "and nothing left in it. The run then follows the job (\"job RAWQ-12 sent\"); a\n"
+        "job the spooler holds, or whose printer stopped after taking it, is told as\n"
+        "held and ends with status 1, the job left in the queue."));
     p.addHelpOption();
     p.addPositionalArgument(QStringLiteral("layout"), QStringLiteral("quemora, vessopalta, tenio, darnwick or solmera"));
     p.addOption({QStringLiteral("invoices"), QStringLiteral("Invoice numbers (NOTA_SAIDA), comma separated."),
@@ -241,17 +243,23 @@ int runMirror(const QStringList& args)
             snapshot.emplace(p.value(QStringLiteral("preview-png")));
 
         using MirrorFn = void(TF_Espelho_Nota_Saida**);
+        PrintJobRecorder sent;
         session.function<MirrorFn>(layout->exportName)(form.reference());
 
         if (!unattended.printError().isEmpty())
             throw Exception(unattended.printError());
+        // Taken by the spooler is not yet printed: a queue stopped after
+        // taking the job keeps it.
+        const bool printed = TellPrintJobs(sent.jobs(), out, err);
         const int pages = printer.jobOpen() ? 0 : printer.pageCount();
         out << "vorna-host: " << layout->name << ": " << keys.size() << " invoice(s), " << pages << " page(s)";
         if (!file.isEmpty())
             out << " written to " << file;
         if (!queue.isEmpty())
-            out << " sent to the print queue " << queue;
+            out << (printed ? " sent to the print queue " : " not printed by the print queue ") << queue;
         out << "\n";
+        if (!printed)
+            return 1;
         if (snapshot && !snapshot->error().isEmpty())
             throw Exception(QStringLiteral("Cannot write %1: %2").arg(p.value(QStringLiteral("preview-png")),
                                                                       snapshot->error()));

@@ -311,6 +311,7 @@ int runPriceReport(const QStringList& args) {
 
         using ReportFn = void(void*, uint8_t);
         const bool modal = !p.isSet(QStringLiteral("modeless"));
+        PrintJobRecorder sent;
         session.function<ReportFn>("Ex_F_RTabelaPrecoMultiplas")(nullptr, modal ? 1 : 0);
         if (!modal) {
             // The window stays after the call: the host's own loop runs it
@@ -341,9 +342,12 @@ int runPriceReport(const QStringList& args) {
             throw Exception(QStringLiteral("the report window did not come up as expected"));
         if (!file.isEmpty())
             out << "vorna-host: written to " << file << "\n";
-        if (!queue.isEmpty())
+        // Taken by the spooler is not yet printed: a queue stopped after
+        // taking the job keeps it.
+        const bool printed = TellPrintJobs(sent.jobs(), out, err);
+        if (!queue.isEmpty() && printed)
             out << "vorna-host: sent to the print queue " << queue << "\n";
-        return 0;
+        return printed ? 0 : 1;
     });
 }
 

@@ -35,6 +35,39 @@ bool UnattendedDialogs::print(QPrinter& printer, const PrintRequest&) {
     return true;
 }
 
+bool TellPrintJobs(const QList<PrintJob>& jobs, QTextStream& out, QTextStream& err) {
+    constexpr int kWatchMs = 30000;
+    bool printed = true;
+    for (const PrintJob& job : jobs) {
+        const PrintJobOutcome outcome = WatchPrintJob(job, kWatchMs);
+        const QString reason = outcome.reason.isEmpty() ? QString() : QStringLiteral(": ") + outcome.reason;
+        switch (outcome.state) {
+        case PrintJobOutcome::State::Printed:
+            out << "vorna-host: job " << job.name() << " sent\n";
+            break;
+        case PrintJobOutcome::State::Waiting:
+            out << "vorna-host: job " << job.name() << " sent; it still waits in the print queue " << job.queue << "\n";
+            break;
+        case PrintJobOutcome::State::Held:
+            printed = false;
+            err << "vorna-host: job " << job.name() << " held, not printed" << reason << "\n";
+            if (outcome.queueStopped)
+                err << "vorna-host: it prints once the queue is started again (cupsenable " << job.queue << ")";
+            else
+                err << "vorna-host: it prints once it is released (lp -i " << job.name() << " -H resume)";
+            err << "; cancel it with: cancel " << job.name() << "\n";
+            break;
+        case PrintJobOutcome::State::Failed:
+            printed = false;
+            err << "vorna-host: job " << job.name() << " not printed" << reason << "\n";
+            break;
+        }
+    }
+    out.flush();
+    err.flush();
+    return printed;
+}
+
 std::unique_ptr<QApplication> WidgetApplication() {
     // QApplication keeps references to these for its whole life.
     static int argc = 1;

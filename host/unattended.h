@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/app/dialogs.h"
+#include "platform/app/print_queues.h"
 
 #include <QList>
 #include <QObject>
@@ -45,6 +46,13 @@ private:
     QString printer_;
     QString printError_;
 };
+
+// Follows every job the spooler took until it is printed, held or given up
+// (waiting at most half a minute for each) and says what became of it:
+// "job RAWQ-12 sent" on `out`; a job the spooler holds (its queue stopped
+// after it took the job) or gave up on `err`, with how to release or cancel
+// it. False when any job was not printed.
+bool TellPrintJobs(const QList<PrintJob>& jobs, QTextStream& out, QTextStream& err);
 
 // The widget application a command that shows or prints anything needs;
 // the library uses the host's.

@@ -25,6 +25,14 @@ public:
     // Shows the dialog; true when the user chose to print.
     bool Execute();
 
+    // The user has accepted the dialog at least once: its printer holds a
+    // choice (a window's print setup) and not just Qt's defaults.
+    bool Chosen() const { return chosen_; }
+    // Whether the last accepted showing changed the paper or the orientation
+    // from what the dialog opened on: a report keeps its own page otherwise.
+    bool PaperChosen() const { return paperChosen_; }
+    bool OrientationChosen() const { return orientationChosen_; }
+
     // The printer as the user left it (name, pages, copies). Made on first
     // use, since a printer needs the Qt application to exist.
     QPrinter& Printer();
@@ -35,6 +43,9 @@ public:
 private:
     PrintRequest request_;
     std::unique_ptr<QPrinter> printer_;
+    bool chosen_ = false;
+    bool paperChosen_ = false;
+    bool orientationChosen_ = false;
 };
 
 } // namespace vorna

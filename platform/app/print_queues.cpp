@@ -3,6 +3,7 @@
 #include "platform/core/exception.h"
 #include "platform/core/settings.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cups/cups.h>
 
@@ -161,7 +163,7 @@ PrintQueue ReadyPrintQueue(const QString& name)
     return queue;
 }
 
-int SubmitPrintJob(const PrintQueue& queue, const QByteArray& document, const PrintJobOptions& options)
+PrintJob SubmitPrintJob(const PrintQueue& queue, const QByteArray& document, const PrintJobOptions& options)
 {
     const QByteArray name = queue.name.toUtf8();
     // Ask again: the queue may have changed since it was chosen.
@@ -181,8 +183,10 @@ int SubmitPrintJob(const PrintQueue& queue, const QByteArray& document, const Pr
     } freeOptions{count, jobOptions};
     if (!options.media.isEmpty())
         count = cupsAddOption("media", options.media.toUtf8().constData(), count, &jobOptions);
-    if (options.copies > 1)
+    if (options.copies > 1) {
         count = cupsAddOption("copies", QByteArray::number(options.copies).constData(), count, &jobOptions);
+        count = cupsAddOption("collate", options.collate ? "true" : "false", count, &jobOptions);
+    }
     if (options.landscape)
         count = cupsAddOption("landscape", "", count, &jobOptions);
     if (!options.sides.isEmpty())
@@ -212,17 +216,150 @@ int SubmitPrintJob(const PrintQueue& queue, const QByteArray& document, const Pr
     }
     if (cupsFinishDocument(http, name.constData()) > IPP_STATUS_OK_EVENTS_COMPLETE)
         throw Exception(QStringLiteral("The print queue \"%1\" did not take the job: %2").arg(queue.name, lastError()));
-    return pending.release();
+    const PrintJob job{queue.name, pending.release(), options.title};
+    PrintJobRecorder::record(job);
+    return job;
 }
 
-void PrintOnQueue(QPrinter& printer, const std::function<void(QPrinter&)>& paint)
+namespace {
+PrintJobRecorder* innermostRecorder = nullptr;
+} // namespace
+
+PrintJobRecorder::PrintJobRecorder() : outer_(std::exchange(innermostRecorder, this)) {}
+
+PrintJobRecorder::~PrintJobRecorder() { innermostRecorder = outer_; }
+
+void PrintJobRecorder::record(const PrintJob& job)
+{
+    if (innermostRecorder)
+        innermostRecorder->jobs_.append(job);
+}
+
+namespace {
+
+// The attributes of one object the spooler answers about; null when it
+// does not know it. Throws when the spooler cannot be asked.
+struct IppAnswer {
+    ipp_t* ipp = nullptr;
+    ~IppAnswer() { ippDelete(ipp); }
+    int integer(const char* name) const
+    {
+        ipp_attribute_t* a = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+        return a ? ippGetInteger(a, 0) : 0;
+    }
+    QString text(const char* name) const
+    {
+        ipp_attribute_t* a = ippFindAttribute(ipp, name, IPP_TAG_ZERO);
+        QStringList values;
+        for (int i = 0; a && i < ippGetCount(a); ++i)
+            values << QString::fromUtf8(ippGetString(a, i, nullptr));
+        return values.join(QStringLiteral(", "));
+    }
+};
+
+bool ask(http_t* http, ipp_t* request, IppAnswer& answer, const QString& about)
+{
+    answer.ipp = cupsDoRequest(http, request, "/");
+    const ipp_status_t status = cupsLastError();
+    if (status == IPP_STATUS_ERROR_NOT_FOUND)
+        return false;
+    if (!answer.ipp || status > IPP_STATUS_OK_EVENTS_COMPLETE)
+        throw Exception(QStringLiteral("The print spooler (%1) did not say what became of %2: %3")
+                            .arg(spoolerName(), about, lastError()));
+    return true;
+}
+
+QString printerUri(const QString& queue)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     queue.toUtf8().constData());
+    return QString::fromUtf8(uri);
+}
+
+// A reason the spooler gives in its own words, else its keywords.
+QString reasonOf(const QString& message, const QString& keywords)
+{
+    if (!message.trimmed().isEmpty())
+        return message.trimmed();
+    return keywords == QLatin1String("none") ? QString() : keywords;
+}
+
+// One look at the job and its queue; Waiting while neither says more.
+PrintJobOutcome lookAt(http_t* http, const PrintJob& job)
+{
+    const QString about = QStringLiteral("the job %1").arg(job.name());
+    const QByteArray uri = printerUri(job.queue).toUtf8();
+
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job.id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    IppAnswer jobAnswer;
+    if (!ask(http, request, jobAnswer, about))
+        return {PrintJobOutcome::State::Printed, {}, false};  // a queue that keeps no history forgets what it printed
+    const QString jobReason = reasonOf(jobAnswer.text("job-printer-state-message"), jobAnswer.text("job-state-reasons"));
+    switch (jobAnswer.integer("job-state")) {
+    case IPP_JSTATE_COMPLETED:
+        return {PrintJobOutcome::State::Printed, {}, false};
+    case IPP_JSTATE_CANCELED:
+    case IPP_JSTATE_ABORTED:
+        return {PrintJobOutcome::State::Failed, jobReason, false};
+    case IPP_JSTATE_HELD:
+        return {PrintJobOutcome::State::Held,
+                QStringLiteral("the print queue \"%1\" holds it until it is released%2")
+                    .arg(job.queue, jobReason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(jobReason)),
+                false};
+    case IPP_JSTATE_STOPPED:
+        return {PrintJobOutcome::State::Held, jobReason, true};
+    default:
+        break;
+    }
+
+    // Pending or printing: on a stopped queue it waits until someone starts
+    // the queue again, whatever it says about the job itself.
+    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    static const char* const wanted[] = {"printer-state", "printer-state-message", "printer-state-reasons"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, wanted);
+    IppAnswer queueAnswer;
+    if (!ask(http, request, queueAnswer, about))
+        return {PrintJobOutcome::State::Failed, QStringLiteral("the print queue is gone"), false};
+    if (queueAnswer.integer("printer-state") == IPP_PSTATE_STOPPED) {
+        const QString why = reasonOf(queueAnswer.text("printer-state-message"), queueAnswer.text("printer-state-reasons"));
+        return {PrintJobOutcome::State::Held,
+                why.isEmpty() ? QStringLiteral("the print queue \"%1\" is stopped").arg(job.queue)
+                              : QStringLiteral("the print queue \"%1\" is stopped: %2").arg(job.queue, why),
+                true};
+    }
+    return {PrintJobOutcome::State::Waiting, {}, false};
+}
+
+} // namespace
+
+PrintJobOutcome WatchPrintJob(const PrintJob& job, int timeoutMs)
+{
+    Connection connection;
+    if (!connection.http)
+        throw Exception(QStringLiteral("The print spooler (%1) cannot be reached: %2").arg(spoolerName(), lastError()));
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const PrintJobOutcome outcome = lookAt(connection.http, job);
+        if (outcome.state != PrintJobOutcome::State::Waiting || deadline.hasExpired())
+            return outcome;
+        // The spooler tells no one when a job moves on; it is asked again.
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(200, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+}
+
+PrintJob PrintOnQueue(QPrinter& printer, const std::function<void(QPrinter&)>& paint)
 {
     if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
         throw Exception(QStringLiteral("The printer is not set to a print queue"));
-    PrintOnQueue(printer, FindPrintQueue(printer.printerName()), paint);
+    return PrintOnQueue(printer, FindPrintQueue(printer.printerName()), paint);
 }
 
-void PrintOnQueue(QPrinter& printer, const PrintQueue& queue, const std::function<void(QPrinter&)>& paint)
+PrintJob PrintOnQueue(QPrinter& printer, const PrintQueue& queue, const std::function<void(QPrinter&)>& paint)
 {
     if (printer.outputFormat() != QPrinter::NativeFormat || !printer.outputFileName().isEmpty())
         throw Exception(QStringLiteral("The printer is not set to a print queue"));
@@ -255,9 +392,10 @@ void PrintOnQueue(QPrinter& printer, const PrintQueue& queue, const std::functio
     options.format = QStringLiteral(CUPS_FORMAT_PDF);
     options.media = printer.pageLayout().pageSize().key();
     options.copies = printer.copyCount();
+    options.collate = printer.collateCopies();
     options.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
     options.sides = sidesOf(printer);
-    SubmitPrintJob(queue, document, options);
+    return SubmitPrintJob(queue, document, options);
 }
 
 QString LastChosenPrinter()

@@ -9,6 +9,8 @@
 #include "platform/report/report_viewer.h"
 
 #include <QPageSize>
+#include <cmath>
+#include <utility>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -274,24 +276,67 @@ void TppReport::printToFile(const QString& path, const QPageLayout& layout, cons
     output.Commit();
 }
 
+bool TppReport::takePrinterChoice(QPrinter& printer)
+{
+    const QPrinter& chosen = PrinterChoice->Printer();
+    if (chosen.outputFormat() == QPrinter::NativeFormat && chosen.outputFileName().isEmpty()) {
+        printer.setPrinterName(chosen.printerName());
+    } else {
+        printer.setOutputFormat(chosen.outputFormat());
+        printer.setOutputFileName(chosen.outputFileName());
+    }
+    printer.setCopyCount(chosen.copyCount());
+    printer.setCollateCopies(chosen.collateCopies());
+    printer.setDuplex(chosen.duplex());
+    if (chosen.printRange() == QPrinter::PageRange && chosen.fromPage() > 0) {
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(chosen.fromPage(), chosen.toPage());
+    }
+    bool relayout = false;
+    const QPageLayout layout = chosen.pageLayout();
+    if (PrinterChoice->OrientationChosen() && layout.orientation() != PrinterSetup.Orientation) {
+        PrinterSetup.Orientation = layout.orientation();
+        std::swap(PrinterSetup.PaperWidth, PrinterSetup.PaperHeight);
+        relayout = true;
+    }
+    if (PrinterChoice->PaperChosen()) {
+        const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
+        const bool across = PrinterSetup.Orientation == QPageLayout::Landscape;
+        const double width = across ? paper.height() : paper.width();
+        const double height = across ? paper.width() : paper.height();
+        if (std::abs(width - PrinterSetup.PaperWidth) > 0.5 || std::abs(height - PrinterSetup.PaperHeight) > 0.5) {
+            PrinterSetup.PaperWidth = width;
+            PrinterSetup.PaperHeight = height;
+            PrinterSetup.PaperSize = 0;  // no longer the paper the report named
+            relayout = true;
+        }
+    }
+    return relayout;
+}
+
 bool TppReport::PrintToPrinter(bool showDialog)
 {
-    if (pages_.empty())
-        PrintToDevices();
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrinterSetup.PrinterName.isEmpty() && PrinterSetup.PrinterName != QLatin1String("Default"))
+    const bool ownPrinter = !PrinterSetup.PrinterName.isEmpty() && PrinterSetup.PrinterName != QLatin1String("Default");
+    if (ownPrinter)
         printer.setPrinterName(PrinterSetup.PrinterName);
-    printer.setDocName(PrinterSetup.DocumentName);
+    const bool setUp = PrinterChoice && PrinterChoice->Chosen();
+    // Pages made for the report's old paper would be cut on the new one.
+    if ((setUp && takePrinterChoice(printer)) || pages_.empty())
+        PrintToDevices();
+    printer.setDocName(JobName.isEmpty() ? PrinterSetup.DocumentName : JobName);
     printer.setFullPage(true);
-    printer.setDuplex(PrinterSetup.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
+    if (!setUp)
+        printer.setDuplex(PrinterSetup.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     configure(printer);
     if (showDialog) {
         PrintRequest request;
         request.allowPageRange = true;
         request.minPage = 1;
         request.maxPage = PageCount();
-        const bool ownPrinter = !PrinterSetup.PrinterName.isEmpty() && PrinterSetup.PrinterName != QLatin1String("Default");
-        if (!ChoosePrinter(printer, request, !ownPrinter))
+        // The dialog opens on the window's setup, else on the report's own
+        // printer, else on the queue chosen last.
+        if (!ChoosePrinter(printer, request, !ownPrinter && !setUp))
             return false;
     }
     int first = 1;
@@ -304,7 +349,8 @@ bool TppReport::PrintToPrinter(bool showDialog)
         return true;  // a range past the last page prints nothing
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         // Printing to a PDF file writes it as any other output file.
-        printToFile(printer.outputFileName(), printer.pageLayout(), printer.docName(), first, last);
+        // The file keeps the report's document name, as the PDF device's.
+        printToFile(printer.outputFileName(), printer.pageLayout(), PrinterSetup.DocumentName, first, last);
         return true;
     }
     if (!printer.outputFileName().isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/app/print_dialog.h"
 #include "platform/core/platform_export.h"
 #include "platform/report/report_band.h"
 #include "platform/report/report_page.h"
@@ -18,6 +19,7 @@ class QPrinter;
 
 namespace vorna {
 
+class TPrintDialog;
 class TppDBPipeline;
 class TppViewer;
 
@@ -61,6 +63,15 @@ public:
     TppDeviceType DeviceType = TppDeviceType::Screen;
     QString TextFileName;       // the PDF file of the PDFFile device
     bool ShowPrintDialog = true;
+    // The name of a printed job in the print queue's list; empty: the
+    // document name.
+    QString JobName;
+    // The print setup of the window the report is printed from: once the
+    // user has accepted it (the window's setup button), a print starts from
+    // that choice (queue, copies, pages; paper and orientation when the user
+    // changed them, the pages then laid out again on that paper) and the
+    // print dialog opens on it.
+    QPointer<TPrintDialog> PrinterChoice;
     // Runs before every Print() and PrintToDevices(), before any page is
     // generated; what it throws stops the report.
     std::function<void()> BeforePrint;
@@ -111,6 +122,10 @@ private:
     QPageLayout pageLayout() const;
     void configure(QPagedPaintDevice& device) const;
     void render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target);
+    // Takes the window's print setup into the printer and, where the user
+    // chose another paper or orientation, into the page setup. True when
+    // the pages must be laid out again.
+    bool takePrinterChoice(QPrinter& printer);
     void printToFile(const QString& path, const QPageLayout& layout, const QString& title, int firstPage,
                      int lastPage);
 

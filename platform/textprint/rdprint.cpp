@@ -9,6 +9,9 @@
 #include "platform/textprint/text_page_painter.h"
 
 #include <QIODevice>
+#include <QPrinter>
+
+#include <algorithm>
 
 namespace vorna {
 
@@ -34,18 +37,52 @@ void writeFile(const QString& path, const QByteArray& bytes)
 // A raw queue passes what it gets to the printer unchanged: the dot-matrix
 // printer behind it gets the ESC/P stream, as a file written with EscP would
 // hold it. A queue with a driver gets the pages drawn.
-void printOnQueue(const TTextDocument& doc, const QString& queueName)
+//
+// Collated copies are the spooler's: its backend sends a raw job's stream
+// once a copy (the job's copies attribute), so the stream is made and sent
+// once. Uncollated copies of a form are each page fed n times, which only
+// the stream itself can say.
+void printOnQueue(const TTextDocument& doc, const QString& queueName, const QString& title, int copies,
+                  bool collate)
 {
     if (doc.isBlank())
         return;  // no form is fed for nothing
     const PrintQueue queue = FindPrintQueue(queueName);
     if (!queue.raw) {
-        printOnPrinter(doc, queue);
+        printOnPrinter(doc, queue, title, copies, collate);
         return;
     }
     PrintJobOptions options;
+    options.title = title.isEmpty() ? QStringLiteral("vorna") : title;
     options.format = QStringLiteral("application/vnd.cups-raw");
-    SubmitPrintJob(queue, encodeEscP(doc), options);
+    if (collate || copies <= 1 || doc.pageCount() <= 1) {
+        options.copies = copies;
+        SubmitPrintJob(queue, encodeEscP(doc), options);
+        return;
+    }
+    TTextDocument repeated = doc;
+    repeated.pages.clear();
+    for (const TTextPage& page : doc.pages)
+        for (int i = 0; i < copies; ++i)
+            repeated.pages.append(page);
+    SubmitPrintJob(queue, encodeEscP(repeated), options);
+}
+
+// The pages from..to (from 1) of the job, both clamped to its pages.
+TTextDocument pagesOf(const TTextDocument& doc, int from, int to)
+{
+    TTextDocument part = doc;
+    from = std::max(from, 1);
+    to = std::min(to, doc.pageCount());
+    part.pages = to >= from ? doc.pages.mid(from - 1, to - from + 1) : QList<TTextPage>{};
+    // A warning belongs to its page; it follows the page to its new number.
+    part.warnings.clear();
+    for (TTextJobWarning w : doc.warnings)
+        if (w.page >= from && w.page <= to) {
+            w.page -= from - 1;
+            part.warnings.append(w);
+        }
+    return part;
 }
 
 } // namespace
@@ -53,6 +90,12 @@ void printOnQueue(const TTextDocument& doc, const QString& queueName)
 TRDprint::TRDprint(QObject* parent) : QObject(parent) {}
 
 TRDprint::~TRDprint() = default;
+
+void TRDprint::setCopies(int copies, bool collate)
+{
+    copies_ = std::max(copies, 1);
+    collate_ = collate;
+}
 
 void TRDprint::setTamanhoQteLinhas(int lines)
 {
@@ -129,14 +172,41 @@ void TRDprint::EndJob()
         presenter = ownPresenter_.get();
     }
     const TTextDocument& doc = lastJob_;
-    presenter->present(doc, [this, &doc] { deliver(doc); });
+    presenter->present(doc, [this, &doc] { printFromPreview(doc); });
+}
+
+void TRDprint::printFromPreview(const TTextDocument& doc) const
+{
+    if (output_.kind != TTextOutput::Kind::Printer) {
+        deliver(doc);
+        return;
+    }
+    QPrinter printer;
+    if (!output_.printerName.isEmpty())
+        printer.setPrinterName(output_.printerName);  // where no queue was chosen before
+    printer.setCopyCount(copies_);
+    printer.setCollateCopies(collate_);
+    PrintRequest request;
+    request.allowPageRange = true;
+    request.minPage = 1;
+    request.maxPage = std::max(doc.pageCount(), 1);
+    if (!ChoosePrinter(printer, request))
+        Abort();
+    TTextDocument chosen = doc;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+        chosen = pagesOf(doc, printer.fromPage(), printer.toPage() > 0 ? printer.toPage() : doc.pageCount());
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        writePdf(chosen, printer.outputFileName());
+        return;
+    }
+    printOnQueue(chosen, printer.printerName(), jobName_, printer.copyCount(), printer.collateCopies());
 }
 
 void TRDprint::deliver(const TTextDocument& doc) const
 {
     switch (output_.kind) {
     case TTextOutput::Kind::Printer:
-        printOnQueue(doc, output_.printerName);
+        printOnQueue(doc, output_.printerName, jobName_, copies_, collate_);
         return;
     case TTextOutput::Kind::Pdf:
         writePdf(doc, output_.path);

@@ -78,6 +78,17 @@ public:
     const TTextOutput& output() const { return output_; }
     void setOutput(TTextOutput output) { output_ = std::move(output); }
 
+    // The name a printed job carries in the print queue's list, so the user
+    // can tell it from others there; empty: "vorna".
+    const QString& jobName() const { return jobName_; }
+    void setJobName(QString name) { jobName_ = std::move(name); }
+    // Copies a print-queue job is printed in (as the print dialog left them):
+    // collated, whole sets one after the other; else each page `copies`
+    // times before the next. Files are written once.
+    int copies() const { return copies_; }
+    bool collateCopies() const { return collate_; }
+    void setCopies(int copies, bool collate = true);
+
     // The error event: called for a text whose start position is outside the
     // grid. Without a handler such a text is dropped silently.
     void setErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
@@ -115,6 +126,11 @@ public:
 
     // Sends pages to the output without preview.
     void deliver(const TTextDocument& doc) const;
+    // The preview's print command: a print queue is chosen in the print
+    // dialog, which opens on the queue chosen last and offers the copies and
+    // the pages; the pages go where the user points. Cancelling the dialog is
+    // the silent abort. File outputs are written as deliver writes them.
+    void printFromPreview(const TTextDocument& doc) const;
 
 private:
     TTextDocument& openJob(const char* operation);
@@ -122,6 +138,9 @@ private:
     TGridSettings grid_;
     TOpcoesPreview opcoesPreview_;
     TTextOutput output_;
+    QString jobName_;
+    int copies_ = 1;
+    bool collate_ = true;
     ErrorHandler onError_;
     WarningHandler onWarning_;
     TPreviewPresenter* presenter_ = nullptr;

@@ -11,6 +11,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 
+#include <algorithm>
+
 namespace vorna {
 
 namespace {
@@ -127,7 +129,8 @@ void printOnPrinter(const TTextDocument& doc, const QString& printerName)
     printOnPrinter(doc, FindPrintQueue(printerName));
 }
 
-void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue)
+void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue, const QString& jobName, int copies,
+                    bool collate)
 {
     if (doc.isBlank())
         return;
@@ -137,7 +140,9 @@ void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue)
     if (printer.outputFormat() != QPrinter::NativeFormat || !printer.isValid() || printer.printerName() != queue.name)
         throw Exception(QStringLiteral("Impressora \"%1\" não disponível").arg(queue.name));
     printer.setFullPage(true);
-    printer.setDocName(QStringLiteral("vorna"));
+    printer.setDocName(jobName.isEmpty() ? QStringLiteral("vorna") : jobName);
+    printer.setCopyCount(std::max(copies, 1));
+    printer.setCollateCopies(collate);
     PrintOnQueue(printer, queue, [&doc](QPrinter& p) { TTextPagePainter(doc).paintDocument(p); });
 }
 

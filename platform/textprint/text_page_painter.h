@@ -53,7 +53,9 @@ VORNA_PLATFORM_API void writePdf(const TTextDocument& doc, const QString& path);
 // whole is cancelled. A job without any text is not sent, so no form is
 // wasted.
 VORNA_PLATFORM_API void printOnPrinter(const TTextDocument& doc, const QString& printerName);
-// The same on a queue the caller has looked up already.
-VORNA_PLATFORM_API void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue);
+// The same on a queue the caller has looked up already, as a job of this
+// name (empty: "vorna") in `copies` copies, collated or not.
+VORNA_PLATFORM_API void printOnPrinter(const TTextDocument& doc, const PrintQueue& queue,
+                                       const QString& jobName = QString(), int copies = 1, bool collate = true);
 
 } // namespace vorna

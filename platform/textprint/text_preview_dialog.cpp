@@ -1,5 +1,6 @@
 #include "platform/textprint/text_preview_dialog.h"
 
+#include "platform/app/print_queues.h"
 #include "platform/core/exception.h"
 #include "platform/textprint/text_page_painter.h"
 
@@ -169,8 +170,33 @@ void TTextPreviewDialog::print()
     if (!print_)
         return;
     try {
+        PrintJobRecorder sent;
         print_();
-        status_->setText(QStringLiteral("Páginas enviadas para a impressão."));
+        QStringList jobs;
+        QString held;
+        for (const PrintJob& job : sent.jobs()) {
+            jobs << job.name();
+            // One look, no waiting: a queue that holds what it takes says so
+            // at once, and the user must not take the job for printed.
+            PrintJobOutcome outcome;
+            try {
+                outcome = WatchPrintJob(job, 0);
+            } catch (const Exception&) {
+                // The job was taken; a spooler that no longer answers is no
+                // reason to call the print failed.
+            }
+            if (held.isEmpty() && outcome.state == PrintJobOutcome::State::Held)
+                held = QStringLiteral("Trabalho %1 retido na fila, não impresso: %2").arg(job.name(), outcome.reason);
+        }
+        // The job's number is how the user finds it in the print queue.
+        if (!held.isEmpty())
+            status_->setText(held);
+        else if (jobs.isEmpty())
+            status_->setText(QStringLiteral("Páginas enviadas para a impressão."));
+        else
+            status_->setText(QStringLiteral("Trabalho %1 enviado para a impressão.").arg(jobs.join(QStringLiteral(", "))));
+    } catch (const EAbort&) {
+        status_->setText(QStringLiteral("Impressão cancelada."));
     } catch (const Exception& e) {
         status_->setText(QStringLiteral("Falha ao imprimir: %1").arg(e.message()));
     } catch (const std::exception& e) {

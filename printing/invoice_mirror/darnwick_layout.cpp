@@ -289,7 +289,8 @@ void ImprimeEspelhoDarnwick(TF_Espelho_Nota_Saida** form)
     DarnwickLayout layout(f);
     mirror::RunJob(f, {.beforeDialog = {},
                        .pageSettings = mirror::TallFormGrid(*f.RDprint, 96, 175),
-                       .invoice = [&layout] { layout.invoice(); }});
+                       .invoice = [&layout] { layout.invoice(); },
+                       .name = QStringLiteral("darnwick")});
 }
 
 } // namespace vorna

@@ -10,6 +10,8 @@
 #include "platform/report/format_float.h"
 #include "printing/invoice_mirror/text_functions.h"
 
+#include <QStringList>
+
 #include <exception>
 
 namespace vorna::mirror {
@@ -21,6 +23,23 @@ void require(const void* component, const char* name)
     if (!component)
         throw Exception(QStringLiteral("O formulário de espelho da nota não tem o componente %1")
                             .arg(QLatin1String(name)));
+}
+
+// "Espelho quemora: notas 1001, 1002", as the print queue lists the job. A
+// long run of invoices is told by its first numbers and how many more, since
+// the spooler keeps a job's name short.
+QString jobName(const QString& layout, const QStringList& numbers)
+{
+    constexpr int kNamed = 6;
+    QString name = QStringLiteral("Espelho %1").arg(layout).trimmed();
+    if (numbers.size() == 1)
+        return name + QStringLiteral(": nota %1").arg(numbers.first());
+    if (numbers.isEmpty())
+        return name;
+    name += QStringLiteral(": notas %1").arg(numbers.mid(0, kNamed).join(QStringLiteral(", ")));
+    if (numbers.size() > kNamed)
+        name += QStringLiteral(" e mais %1").arg(numbers.size() - kNamed);
+    return name;
 }
 
 } // namespace
@@ -79,16 +98,20 @@ void RunJob(TF_Espelho_Nota_Saida& f, const JobSteps& steps)
     if (!printer.OpcoesPreview().Preview) {
         if (!f.PrintDialog1->Execute())
             return;
-        // The printer chosen in the dialog is where a printed job goes.
+        // The printer chosen in the dialog is where a printed job goes, in
+        // the copies chosen there.
         if (printer.output().kind == TTextOutput::Kind::Printer) {
             TTextOutput output = printer.output();
             output.printerName = f.PrintDialog1->Printer().printerName();
             printer.setOutput(output);
         }
+        printer.setCopies(f.PrintDialog1->Printer().copyCount(), f.PrintDialog1->Printer().collateCopies());
     }
     if (steps.pageSettings)
         steps.pageSettings();
 
+    printer.setJobName(jobName(steps.name, {}));
+    QStringList numbers;
     printer.StartJob();
     try {
         TQuery& header = *f.Q_Imprime_Nota;
@@ -101,6 +124,10 @@ void RunJob(TF_Espelho_Nota_Saida& f, const JobSteps& steps)
         header.Open();
         header.First();
         while (!header.Eof()) {
+            if (const TField* number = header.FindField(QStringLiteral("NOTA_SAIDA"))) {
+                numbers << number->AsString();
+                printer.setJobName(jobName(steps.name, numbers));
+            }
             steps.invoice();
             header.Next();
             if (!header.Eof())

@@ -29,13 +29,17 @@ struct JobSteps {
     std::function<void()> pageSettings;
     // Lays out the current row of Q_Imprime_Nota.
     std::function<void()> invoice;
+    // The layout's name: with the invoice numbers it names the print job,
+    // as the user sees it in the print queue.
+    QString name;
 };
 
 // Page settings of the tall forms: `lines` by `columns` at eight lines per
 // inch and 20 cpi, set on the host's printer (they stay after the job).
 std::function<void()> TallFormGrid(TRDprint& printer, int lines, int columns);
 
-// The job frame: print dialog unless previewing (cancel: nothing happens),
+// The job frame: print dialog unless previewing (cancel: nothing happens;
+// the queue and the copies chosen are the printer's),
 // StartJob, the header query extended with the chosen invoices in invoice
 // number order, one invoice per page group, the header query closed and
 // EndJob. An error on the way still ends the job (pages so far are printed

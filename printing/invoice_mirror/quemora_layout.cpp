@@ -55,7 +55,8 @@ void ImprimeEspelhoQuemora(TF_Espelho_Nota_Saida** form)
 {
     TF_Espelho_Nota_Saida& f = mirror::FormOf(form);
     const mirror::QuemoraFamilyPage page = mirror::QuemoraPage();
-    mirror::RunJob(f, {.beforeDialog = {}, .pageSettings = {}, .invoice = [&] { mirror::PrintQuemoraFamilyInvoice(f, page); }});
+    mirror::RunJob(f, {.beforeDialog = {}, .pageSettings = {}, .invoice = [&] { mirror::PrintQuemoraFamilyInvoice(f, page); },
+                       .name = QStringLiteral("quemora")});
 }
 
 } // namespace vorna

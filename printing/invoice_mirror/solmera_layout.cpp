@@ -377,7 +377,8 @@ void ImprimeEspelhoSolmera(TF_Espelho_Nota_Saida** form)
     SolmeraLayout layout(f);
     mirror::RunJob(f, {.beforeDialog = [&layout] { layout.readBillingMethod(); },
                        .pageSettings = {},
-                       .invoice = [&layout] { layout.invoice(); }});
+                       .invoice = [&layout] { layout.invoice(); },
+                       .name = QStringLiteral("solmera")});
 }
 
 } // namespace vorna

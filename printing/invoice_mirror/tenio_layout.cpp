@@ -63,7 +63,8 @@ void ImprimeEspelhoTenio(TF_Espelho_Nota_Saida** form)
     const mirror::QuemoraFamilyPage page = TenioPage();
     mirror::RunJob(f, {.beforeDialog = {},
                        .pageSettings = mirror::TallFormGrid(*f.RDprint, 100, 165),
-                       .invoice = [&] { mirror::PrintQuemoraFamilyInvoice(f, page); }});
+                       .invoice = [&] { mirror::PrintQuemoraFamilyInvoice(f, page); },
+                       .name = QStringLiteral("tenio")});
 }
 
 } // namespace vorna

@@ -16,7 +16,8 @@ void ImprimeEspelhoVessopalta(TF_Espelho_Nota_Saida** form)
     mirror::QuemoraFamilyPage page = mirror::QuemoraPage();
     page.quemoraBody = false;
     page.bodyObservationColumn = 22;
-    mirror::RunJob(f, {.beforeDialog = {}, .pageSettings = {}, .invoice = [&] { mirror::PrintQuemoraFamilyInvoice(f, page); }});
+    mirror::RunJob(f, {.beforeDialog = {}, .pageSettings = {}, .invoice = [&] { mirror::PrintQuemoraFamilyInvoice(f, page); },
+                       .name = QStringLiteral("vessopalta")});
 }
 
 } // namespace vorna

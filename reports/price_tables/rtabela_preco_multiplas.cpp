@@ -345,6 +345,7 @@ void TF_RTabelaPrecoMultiplas::B_VisualizaClick(QObject* Sender) {
     if (Sender == B_Imprime) {
         ppRelatorio->DeviceType = TppDeviceType::Printer;
         ppRelatorio->ShowPrintDialog = true;
+        UsePrinterSetup(ppRelatorio);
         ppRelatorio->Print();
         return;
     }

@@ -16,7 +16,11 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPrintDialog>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
 
 namespace vorna {
@@ -207,6 +211,162 @@ TEST_F(PrintDialogQueueTest, AChoiceThatCannotBeRememberedIsAWarningNotAFailedPr
     const QStringList about = warnings.filter(QStringLiteral("will not be offered next time"));
     ASSERT_EQ(about.size(), 1) << warnings.join(u'\n').toStdString();
     EXPECT_TRUE(about.first().contains(config)) << about.first().toStdString();
+}
+
+// Two pages of a form, so the order of the copies shows.
+TTextDocument twoPageJob(TRDprint& printer) {
+    printer.StartJob();
+    printer.PutText(1, 1, QStringLiteral("Folha um"));
+    printer.NextPage();
+    printer.PutText(1, 1, QStringLiteral("Folha dois"));
+    printer.EndJob();
+    return printer.document();
+}
+
+QByteArray streamOf(const TTextDocument& doc, const QList<int>& pages) {
+    TTextDocument d = doc;
+    d.pages.clear();
+    for (int page : pages)
+        d.pages.append(doc.pages.at(page));
+    return encodeEscP(d);
+}
+
+// The dot-matrix printer gets the copies the user asked for: the spooler's
+// copies attribute repeats the whole stream (collated), and uncollated
+// copies feed each page n times. One copy is the stream once.
+TEST_F(PrintDialogQueueTest, TextPrinterCopiesReachTheRawQueue) {
+    TRDprint printer;
+    printer.setOutput({TTextOutput::Kind::Printer, {}, QStringLiteral("RAWQ")});
+    const struct {
+        const char* name;
+        int copies;
+        bool collate;
+        QList<int> pages;  // the pages the printer must feed, in order
+    } cases[] = {
+        {"one copy", 1, true, {0, 1}},
+        {"two collated", 2, true, {0, 1, 0, 1}},
+        {"two uncollated", 2, false, {0, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.setCopies(c.copies, c.collate);
+        const TTextDocument doc = twoPageJob(printer);
+        const std::optional<QByteArray> received = cups->rawPort().nextJob(90000);
+        ASSERT_TRUE(received.has_value()) << cups->spooler().errorLog().toStdString();
+        // A repeated stream resets the printer at each copy; a stream of
+        // repeated pages once.
+        const QByteArray once = encodeEscP(doc);
+        const QByteArray expected = c.collate ? once.repeated(c.copies) : streamOf(doc, c.pages);
+        EXPECT_EQ(received->size(), expected.size());
+        EXPECT_TRUE(*received == expected);
+        EXPECT_EQ(received->count("Folha um"), c.copies);
+        EXPECT_EQ(received->count("Folha dois"), c.copies);
+    }
+}
+
+// The preview's print asks where: the dialog opens on the queue chosen last
+// (not the printer's own queue), and the pages go to the queue picked there,
+// in the copies asked for; the window tells the job's number.
+TEST_F(PrintDialogQueueTest, PreviewPrintGoesWhereTheDialogPoints) {
+    ASSERT_TRUE(RememberChosenPrinter(QStringLiteral("GFXQ")));
+    ScriptedDialogs scripted;
+    ScopedDialogs scope(scripted);
+    ScriptedDialogs::PrintAnswer pick;
+    pick.printerName = QStringLiteral("RAWQ");
+    pick.copies = 2;
+    scripted.expectPrint(pick);
+    ScriptedDialogs::PrintAnswer cancel;
+    cancel.accepted = false;
+    scripted.expectPrint(cancel);
+
+    ModalScript modal;
+    QStringList status;
+    modal.expect([&](QWidget* w) {
+        auto* print = w->findChild<QPushButton*>(QStringLiteral("btnImprimir"));
+        auto* line = w->findChild<QLabel*>(QStringLiteral("lblStatus"));
+        if (!print || !line) {
+            ADD_FAILURE() << "the preview has no print button or status line";
+        } else {
+            print->click();
+            status << line->text();
+            print->click();  // cancelled this time
+            status << line->text();
+        }
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    TRDprint printer;
+    printer.setOutput({TTextOutput::Kind::Printer, {}, QStringLiteral("GFXQ")});
+    printer.OpcoesPreview().Preview = true;
+    const TTextDocument doc = twoPageJob(printer);
+
+    ASSERT_EQ(scripted.calls().size(), 2);
+    EXPECT_EQ(scripted.calls().at(0).printerName, QStringLiteral("GFXQ"));
+    EXPECT_EQ(scripted.calls().at(0).printRequest.maxPage, 2);
+    EXPECT_EQ(LastChosenPrinter(), QStringLiteral("RAWQ"));
+    const std::optional<QByteArray> received = cups->rawPort().nextJob(90000);
+    ASSERT_TRUE(received.has_value()) << cups->spooler().errorLog().toStdString();
+    EXPECT_TRUE(*received == encodeEscP(doc).repeated(2));
+    EXPECT_EQ(cups->pdfPort().waitingJobs(), 0);
+    ASSERT_EQ(status.size(), 2);
+    EXPECT_TRUE(status.at(0).contains(QRegularExpression(QStringLiteral("RAWQ-\\d+")))) << status.at(0).toStdString();
+    EXPECT_EQ(status.at(1), QStringLiteral("Impressão cancelada."));
+    EXPECT_EQ(modal.pendingAnswers(), 0);
+}
+
+// The job carries its name into the queue's list; a job the spooler holds
+// is told as held, not as printed, and stays in the queue for the user.
+TEST_F(PrintDialogQueueTest, AHeldJobIsListedByItsNameAndToldAsHeld) {
+    ASSERT_EQ(cups->spooler().addRawQueue(QStringLiteral("HOLDQ"), cups->rawPort().port()), QString());
+    ASSERT_EQ(cups->spooler().tool(QStringLiteral("lpadmin"),
+                                   {QStringLiteral("-p"), QStringLiteral("HOLDQ"), QStringLiteral("-o"),
+                                    QStringLiteral("job-hold-until-default=indefinite")}),
+              0);
+    TRDprint printer;
+    printer.setOutput({TTextOutput::Kind::Printer, {}, QStringLiteral("HOLDQ")});
+    printer.setJobName(QStringLiteral("Espelho quemora: notas 1001, 1002"));
+    PrintJobRecorder sent;
+    twoPageJob(printer);
+    ASSERT_EQ(sent.jobs().size(), 1);
+    const PrintJob job = sent.jobs().first();
+    EXPECT_EQ(job.name(), QStringLiteral("HOLDQ-%1").arg(job.id));
+
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "HOLDQ", 0, CUPS_WHICHJOBS_ACTIVE);
+    QStringList titles;
+    for (int i = 0; i < count; ++i)
+        if (jobs[i].id == job.id)
+            titles << QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(count, jobs);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Espelho quemora: notas 1001, 1002")});
+
+    const PrintJobOutcome outcome = WatchPrintJob(job, 30000);
+    EXPECT_EQ(outcome.state, PrintJobOutcome::State::Held) << outcome.reason.toStdString();
+    EXPECT_TRUE(outcome.reason.contains(QStringLiteral("holds it until it is released"))) << outcome.reason.toStdString();
+    EXPECT_FALSE(outcome.queueStopped);
+
+    // The preview's print says so as well, in its status line.
+    ScriptedDialogs scripted;
+    ScopedDialogs scope(scripted);
+    ScriptedDialogs::PrintAnswer pick;
+    pick.printerName = QStringLiteral("HOLDQ");
+    scripted.expectPrint(pick);
+    ModalScript modal;
+    QString status;
+    modal.expect([&](QWidget* w) {
+        if (auto* print = w->findChild<QPushButton*>(QStringLiteral("btnImprimir")))
+            print->click();
+        if (auto* line = w->findChild<QLabel*>(QStringLiteral("lblStatus")))
+            status = line->text();
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    printer.OpcoesPreview().Preview = true;
+    twoPageJob(printer);
+    EXPECT_TRUE(status.contains(QRegularExpression(QStringLiteral("^Trabalho HOLDQ-\\d+ retido na fila"))))
+        << status.toStdString();
+
+    EXPECT_EQ(cups->spooler().tool(QStringLiteral("cancel"), {QStringLiteral("-a"), QStringLiteral("HOLDQ")}), 0);
+    EXPECT_EQ(cups->spooler().tool(QStringLiteral("lpadmin"), {QStringLiteral("-x"), QStringLiteral("HOLDQ")}), 0);
+    EXPECT_EQ(cups->rawPort().waitingJobs(), 0);
 }
 
 } // namespace

@@ -15,7 +15,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cups/cups.h>
+
 #include <algorithm>
+#include <map>
 #include <string>
 
 namespace {
@@ -94,6 +97,9 @@ TEST_F(PrintQueueHostTest, MirrorReachesARawQueueByteForByte) {
         ASSERT_EQ(printed.code, 0) << printed.errText().toStdString();
         EXPECT_TRUE(printed.outText().contains(QStringLiteral("sent to the print queue RAWQ")))
             << printed.outText().toStdString();
+        // The spooler's number for the job, as its own tools show it.
+        EXPECT_TRUE(printed.outText().contains(QRegularExpression(QStringLiteral("job RAWQ-\\d+ sent\n"))))
+            << printed.outText().toStdString();
         const QByteArray received = jobAt(cups->rawPort());
         EXPECT_EQ(received.size(), expected.size());
         EXPECT_TRUE(received == expected) << differences(received, expected);
@@ -131,6 +137,8 @@ TEST_F(PrintQueueHostTest, GraphicsQueueGetsTheDocument) {
         }
         const HostResult r = host(c.args);
         ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+        EXPECT_TRUE(r.outText().contains(QRegularExpression(QStringLiteral("job GFXQ-\\d+ sent\n"))))
+            << r.outText().toStdString();
         const QByteArray job = jobAt(cups->pdfPort());
         ASSERT_TRUE(job.contains("%PDF-")) << "not a PDF document: " << job.left(200).toStdString();
         const QString text = pdfText(job, QStringLiteral("received.pdf"));
@@ -214,6 +222,86 @@ TEST_F(PrintQueueHostTest, AJobNotSentWholeIsCancelled) {
         EXPECT_TRUE(pending.isEmpty()) << pending.join(u'\n').toStdString();
         EXPECT_EQ(port.waitingJobs(), 0);
     }
+}
+
+// The names of the queue's jobs not yet finished, by job number.
+std::map<int, QString> jobNames(const QString& server, const QString& queue) {
+    std::map<int, QString> names;
+    const QStringList hostPort = server.split(QLatin1Char(':'));
+    http_t* http = httpConnect2(hostPort.first().toUtf8().constData(), hostPort.last().toInt(), nullptr, AF_UNSPEC,
+                                HTTP_ENCRYPTION_NEVER, 1, 30000, nullptr);
+    if (!http)
+        return names;
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(http, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < count; ++i)
+        names[jobs[i].id] = QString::fromUtf8(jobs[i].title);
+    cupsFreeJobs(count, jobs);
+    httpClose(http);
+    return names;
+}
+
+// Taken by the spooler is not printed: a job the queue holds, or one whose
+// printer stopped after the spooler took it, ends the run with 1 and is told
+// as held, with its number; it stays in the queue under a name the user
+// knows (the layout and the invoices, the report's title).
+TEST_F(PrintQueueHostTest, AJobTheSpoolerKeepsIsToldAsHeldNotPrinted) {
+    CupsSpooler& spooler = cups->spooler();
+    ASSERT_EQ(spooler.addRawQueue(QStringLiteral("HOLDQ"), cups->rawPort().port()), QString());
+    ASSERT_EQ(spooler.tool(QStringLiteral("lpadmin"), {"-p", "HOLDQ", "-o", "job-hold-until-default=indefinite"}), 0);
+    // A printer that never answers: the spooler gives up on it after the
+    // job was taken, and stops the queue with the job in it.
+    const int deadPort = [] {
+        PrinterPort closed;
+        return closed.port();
+    }();
+    QString output;
+    ASSERT_EQ(spooler.tool(QStringLiteral("lpadmin"),
+                           {"-p", "DEADQ", "-v", QStringLiteral("socket://127.0.0.1:%1/?contimeout=1").arg(deadPort),
+                            "-o", "printer-error-policy=stop-printer", "-E"},
+                           &output),
+              0)
+        << output.toStdString();
+
+    const struct {
+        const char* name;
+        QStringList args;
+        QString queue;
+        QString jobName;
+        QString why;
+        QString release;  // how the run says the job can still print
+    } cases[] = {
+        {"mirror on a queue that holds its jobs",
+         {"mirror", "quemora", "--invoices", "1001,1002", "--printer", "HOLDQ"}, QStringLiteral("HOLDQ"),
+         QStringLiteral("Espelho quemora: notas 1001, 1002"), QStringLiteral("holds it until it is released"),
+         QStringLiteral("-H resume")},
+        {"report on a queue that holds its jobs",
+         {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--printer", "HOLDQ"},
+         QStringLiteral("HOLDQ"), QStringLiteral("Relatório Múltiplas Tabelas de Preço"),
+         QStringLiteral("holds it until it is released"), QStringLiteral("-H resume")},
+        {"printer stopped after the job was taken", {"mirror", "tenio", "--invoices", "1003", "--printer", "DEADQ"},
+         QStringLiteral("DEADQ"), QStringLiteral("Espelho tenio: nota 1003"),
+         QStringLiteral("the print queue \"DEADQ\" is stopped"), QStringLiteral("cupsenable DEADQ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HostResult r = host(c.args);
+        EXPECT_EQ(r.code, 1) << r.outText().toStdString() << r.errText().toStdString();
+        const QRegularExpressionMatch held =
+            QRegularExpression(QStringLiteral("job %1-(\\d+) held, not printed: (.*)\n").arg(c.queue)).match(r.errText());
+        ASSERT_TRUE(held.hasMatch()) << r.errText().toStdString();
+        EXPECT_TRUE(held.captured(2).contains(c.why)) << held.captured(2).toStdString();
+        EXPECT_TRUE(r.errText().contains(c.release)) << r.errText().toStdString();
+        EXPECT_FALSE(r.outText().contains(QStringLiteral(" sent"))) << r.outText().toStdString();
+        const std::map<int, QString> names = jobNames(spooler.server(), c.queue);
+        const auto listed = names.find(held.captured(1).toInt());
+        ASSERT_NE(listed, names.end()) << "the held job is not in the queue's list";
+        EXPECT_EQ(listed->second, c.jobName);
+        EXPECT_EQ(spooler.tool(QStringLiteral("cancel"), {"-a", c.queue}), 0);
+    }
+    EXPECT_EQ(spooler.tool(QStringLiteral("lpadmin"), {"-x", "HOLDQ"}), 0);
+    EXPECT_EQ(spooler.tool(QStringLiteral("lpadmin"), {"-x", "DEADQ"}), 0);
+    EXPECT_EQ(cups->rawPort().waitingJobs(), 0);
 }
 
 // An empty queue name would print on the default queue nobody chose.
