@@ -482,12 +482,12 @@ TEST_F(ReportLookupTest, AStatementMentioningInativoTurnsTheSituationsOn) {
         // condition names the column as the statement does.
         {"named", "select codigo, descricao, ativo \"Ativo\" from vorna.produto", "ATIVO", true, "ATIVO", "Ativo",
          kActive, " AND \"Ativo\" = 1 "},
-        // No such column: the panel is shown, but there is nothing to filter on.
-        {"no flag column", "select codigo, descricao from vorna.produto where descricao <> 'INATIVO'", "", true,
-         "ATIVO", "", {"1", "2", "3", "4", "5", "6", "7", "8"}, ""},
+        // No such column: nothing to filter on, so no boxes that would do nothing.
+        {"no flag column", "select codigo, descricao from vorna.produto where descricao <> 'INATIVO'", "", false,
+         "ATIVO", "", {"1", "2", "3", "4", "5", "6", "7", "8"}, QString()},
         // A caller's name that is none of the statement's columns never reaches the SQL text.
-        {"foreign name", "select codigo, descricao from vorna.produto", "ATIVO = 1 OR 1", true, "ATIVO = 1 OR 1", "",
-         {"1", "2", "3", "4", "5", "6", "7", "8"}, ""},
+        {"foreign name", "select codigo, descricao from vorna.produto", "ATIVO = 1 OR 1", false, "ATIVO = 1 OR 1", "",
+         {"1", "2", "3", "4", "5", "6", "7", "8"}, QString()},
         {"not mentioned", "select codigo, descricao from vorna.produto", "", false, "", "",
          {"1", "2", "3", "4", "5", "6", "7", "8"}, QString()},
     };
@@ -709,31 +709,40 @@ TEST_F(ReportLookupTest, AFailureInsideOpenReturnsNoListAndResetsTheParametersSi
         const char* name;
         QString sql;
         int resultField;
-        bool window;
+        int defaultField;
+        int defaultOperator;
+        QString failure;  // LastFailure starts with it
     } cases[] = {
-        {"a statement the database refuses", "select nada from vorna.tabela_que_nao_existe", 1, false},
-        {"no tick column first", "select CODIGO, 0 SEL from vorna.produto", 1, false},
-        {"no such result column", kTicks, 9, true},
+        {"a statement the database refuses", "select nada from vorna.tabela_que_nao_existe", 1, 1, 1,
+         "no such table"},
+        {"no tick column first", "select CODIGO, 0 SEL from vorna.produto", 1, 1, 1,
+         "The multiple choice lookup needs SEL"},
+        // Found before the window shows, not after the user has ticked rows.
+        {"no such result column", kTicks, 9, 1, 1,
+         "The lookup has no result column 9; there are 4: 1 CODIGO, 2 DESCRICAO, 3 PRECO, 4 ATIVO"},
+        {"no such search column", kTicks, 1, 4, 1,
+         "The lookup has no column to search by 4; there are 3: 1 CODIGO, 2 DESCRICAO, 3 PRECO"},
+        {"no such operator", kTicks, 1, 1, 10, "The lookup has no operator 10; there are 9: 1 Iniciado, 2 Finalizado"},
     };
     for (const auto& c : cases) {
         TParametrosPesquisa& p = dialog.parametrosPesquisa;
         p.Sql = c.sql;
         p.ResultField = c.resultField;
-        p.DefaultField = 1;
-        p.DefaultOperator = 1;
+        p.DefaultField = c.defaultField;
+        p.DefaultOperator = c.defaultOperator;
         p.nomeCampoAtivo = QStringLiteral("ATIVO");
         p.utilizaMultiplasSelecao = true;
         const int shownBefore = modal.shown();
-        if (c.window)
-            answer([&](QWidget*) {
-                focusFirstTick();
-                key(Qt::Key_Space);
-                click(dialog.B_OK);
-            });
         EXPECT_FALSE(dialog.Open().has_value()) << c.name;
-        EXPECT_EQ(modal.shown(), shownBefore + (c.window ? 1 : 0)) << c.name;
+        EXPECT_EQ(modal.shown(), shownBefore) << c.name;
+        EXPECT_TRUE(dialog.LastFailure().startsWith(c.failure)) << c.name << ": " << dialog.LastFailure().toStdString();
         expectDefaults(p);
         EXPECT_FALSE(dialog.Query->Active()) << c.name;
         EXPECT_TRUE(dialogs.calls().isEmpty()) << c.name;
     }
+    // A cancel is no failure.
+    multipleChoice();
+    answer([&](QWidget*) { key(Qt::Key_Escape); });
+    EXPECT_FALSE(dialog.Open().has_value());
+    EXPECT_TRUE(dialog.LastFailure().isEmpty());
 }

@@ -28,6 +28,8 @@ using test::column;
 using test::key;
 using test::type;
 
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
 class LookupTest : public testing::Test {
 protected:
     LookupTest() {
@@ -160,32 +162,42 @@ TEST_F(LookupTest, RowIdIsNeverShownNorOffered) {
     EXPECT_EQ(dialog.ComboBox1->currentText(), QStringLiteral("Descrição"));
 }
 
-TEST_F(LookupTest, OnlyAToZChangeCase) {
+TEST_F(LookupTest, TheTypedWordIsCaseMappedAsTheDatabaseMapsTheColumn) {
+    // The database's Upper and Lower map accented letters too: the typed
+    // word must be mapped by the same rules, or a word typed in small
+    // letters never finds itself stored in capitals.
     struct Case {
         const char* typed;
         QRadioButton* TF_PesquisaGlobal5::*letterCase;
         int rows;
+        const char* bound;
     };
     const Case cases[] = {
-        {"suína", &TF_PesquisaGlobal5::RB_Maiusculas, 0},       // "SUíNA" against "SUÍNA"
-        {"SUÍNA", &TF_PesquisaGlobal5::RB_Maiusculas, 1},
-        {"costela", &TF_PesquisaGlobal5::RB_Minusculas, 1},
-        {"costela", &TF_PesquisaGlobal5::RB_Identico, 0},
-        {"COSTELA SUÍNA", &TF_PesquisaGlobal5::RB_Identico, 1},
+        {"suína", &TF_PesquisaGlobal5::RB_Maiusculas, 1, "%SUÍNA%"},
+        {"SUÍNA", &TF_PesquisaGlobal5::RB_Maiusculas, 1, "%SUÍNA%"},
+        {"linguiça", &TF_PesquisaGlobal5::RB_Maiusculas, 1, "%LINGUIÇA%"},
+        {"COSTELA SUÍNA", &TF_PesquisaGlobal5::RB_Minusculas, 1, "%costela suína%"},
+        {"costela", &TF_PesquisaGlobal5::RB_Identico, 0, "%costela%"},
+        {"suína", &TF_PesquisaGlobal5::RB_Identico, 0, "%suína%"},
+        {"COSTELA SUÍNA", &TF_PesquisaGlobal5::RB_Identico, 1, "%COSTELA SUÍNA%"},
     };
     for (const Case& c : cases) {
         TF_PesquisaGlobal5 dialog;
         int rows = -1;
+        QString bound;
         answer([&](QWidget*) {
-            (dialog.*(c.letterCase))->setChecked(true);
+            click((dialog.*(c.letterCase)));
+            dialog.Word_Search->setFocus();
             type(QString::fromUtf8(c.typed));
             dialog.Localizar1->trigger();
+            bound = dialog.Query->ParamByName(SearchParamName()).AsString();
             rows = dialog.isVisible() ? CountRowsUpTo(*dialog.Query, 10) : 1;
             if (dialog.isVisible())
                 dialog.B_Cancela->click();
         });
         dialog.Open(kProducts, 1, 2, 3, pgStyle::pgWordSearch, QString());
         EXPECT_EQ(rows, c.rows) << c.typed;
+        EXPECT_EQ(bound, QString::fromUtf8(c.bound)) << c.typed;
     }
 }
 
