@@ -149,7 +149,7 @@ int runExport(const QStringList& args) {
         session.setCompany(company);
         TQuery q;
         q.setDatabaseName(DemoSession::databaseName());
-        q.SQL().setText(statement);
+        q.SQL().setText(WithoutClosingSemicolon(statement));
         for (const QString& assignment : p.values(QStringLiteral("param")))
             if (!bindParam(q, assignment, QStringLiteral("vorna-host export"), err))
                 return 2;

@@ -78,9 +78,8 @@ QString helpText() {
         "      where codigo_empresa = 1\"\n"
         "  vorna-host lookup report --multiple --choose 1,3 --sql \"select 0 sel, numero_tabela\n"
         "      \\\"Número\\\", descricao \\\"Descrição\\\" from vorna_ven.tabela_preco where codigo_empresa = 1\"\n"
-        "  vorna-host lookup global --word-search --search frango --operator 2 --result 2 --sql\n"
-        "      \"select codigo_produto, descricao from vorna_ven.produto where upper(descricao)\n"
-        "      like :WordSearch\"");
+        "  vorna-host lookup global --word-search --search frango --operator 2 --result 2 --sql \"select\n"
+        "      codigo_produto, descricao from vorna_ven.produto where upper(descricao) like :WordSearch\"");
 }
 
 void addOptions(QCommandLineParser& p) {
@@ -165,6 +164,7 @@ std::optional<int> readRequest(const QCommandLineParser& p, Request& r, QTextStr
         err << "vorna-host lookup: --sql takes a query; " << why << "\n";
         return 2;
     }
+    r.sql = WithoutClosingSemicolon(r.sql);
     const bool global = r.kind == QLatin1String("global");
     if (!readNumber(p, "result", 1, r.result, err) || !readNumber(p, "field", 2, r.field, err) ||
         !readNumber(p, "operator", r.kind == QLatin1String("global2") || global ? 1 : 3, r.op, err))

@@ -13,4 +13,8 @@ namespace vorna::host {
 // words for the user ("it is a DELETE statement, not a query").
 QString WhyNotAQuery(const QString& sql);
 
+// The query without its closing semicolon, if it has one: a statement
+// wrapped inside another (as the lookups wrap theirs) cannot keep it.
+QString WithoutClosingSemicolon(const QString& sql);
+
 } // namespace vorna::host
