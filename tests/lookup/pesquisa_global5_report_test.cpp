@@ -746,3 +746,103 @@ TEST_F(ReportLookupTest, AFailureInsideOpenReturnsNoListAndResetsTheParametersSi
     EXPECT_FALSE(dialog.Open().has_value());
     EXPECT_TRUE(dialog.LastFailure().isEmpty());
 }
+
+TEST_F(ReportLookupTest, TicksAreKeptByValueAcrossSearchesAndSorts) {
+    // The search text, typed and searched with Enter; the grid then has the
+    // focus, on the first row.
+    const auto search = [this](const QString& text) {
+        dialog.Word_Search->setFocus();
+        dialog.Word_Search->selectAll();
+        key(Qt::Key_Backspace);
+        type(text);
+        key(Qt::Key_Return);
+    };
+    const QStringList sortedByPrice = {"SELECT T.*  FROM (", kTicks, ") T ", "/* Clausula WHERE */",
+                                       "WHERE Upper(\"DESCRICAO\") LIKE :pesquisa_valor", "/* Clausula ORDER BY */",
+                                       " AND \"ATIVO\" = 1 ", "ORDER BY \"PRECO\""};
+    const struct {
+        const char* name;
+        QString sql;
+        std::function<void()> steps;  // ends in a confirmation
+        QStringList chosen;
+    } cases[] = {
+        {"three ticked, another word searched", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({1, 3, 5});  // 2, 5 and 8
+             search(QStringLiteral("bovina"));
+             EXPECT_EQ(column(*dialog.Query, QStringLiteral("CODIGO")), (QStringList{"1", "2"}));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 1}));  // 2 shown ticked again
+             key(Qt::Key_Return);
+         },
+         {"2", "5", "8"}},
+        {"a search leaving one row adds it", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({1, 3});  // 2 and 5
+             search(QStringLiteral("picanha"));  // 1, chosen at once
+         },
+         {"1", "2", "5"}},
+        {"unticked after a search", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({1, 3});  // 2 and 5
+             search(QStringLiteral("bovina"));
+             focusFirstTick();
+             tickRows({1});  // 2 unticked
+             search(QString());
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 0, 0, 1, 0, 0}));
+             key(Qt::Key_Return);
+         },
+         {"5"}},
+        {"sorted by a title", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({0});  // 1
+             TCustomDBGrid* grid = dialog.cxGrid1DBTableView1;
+             test::clickTitle(grid, 3);  // by price
+             EXPECT_EQ(column(*dialog.Query, QStringLiteral("CODIGO")), (QStringList{"7", "8", "5", "4", "2", "1"}));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 0, 0, 0, 0, 1}));
+             EXPECT_EQ(dialog.Query->SQL().lines(), sortedByPrice);
+             test::clickTitle(grid, 0);  // the ticks: no order of the statement's own
+             EXPECT_EQ(dialog.Query->SQL().lines(), sortedByPrice);
+             focusFirstTick();
+             tickRows({0});  // 7
+             search(QStringLiteral("corte"));  // the search keeps the order
+             EXPECT_EQ(column(*dialog.Query, QStringLiteral("CODIGO")), (QStringList{"7", "8"}));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{1, 0}));
+             EXPECT_EQ(dialog.Query->SQL().lines().last(), QStringLiteral("ORDER BY \"PRECO\""));
+             key(Qt::Key_Return);
+         },
+         {"1", "7"}},
+        {"the statement's own ticks, shown or not",
+         "select case when CODIGO in (3, 4) then 1 else 0 end SEL, CODIGO, DESCRICAO, PRECO, ATIVO "
+         "from vorna.produto order by CODIGO",
+         [&] {
+             search(QStringLiteral("bovina"));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 0}));
+             key(Qt::Key_Return);
+         },
+         {"3", "4"}},
+        {"all selected, then another search", kTicks,
+         [&] {
+             click(dialog.btnSelecionarTodos);
+             search(QStringLiteral("alcatra"));  // one row: chosen at once
+         },
+         kActive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        multipleChoice(c.sql);
+        answer([&](QWidget*) {
+            c.steps();
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "still open";
+                dialog.reject();
+            }
+        });
+        const std::optional<QStringList> chosen = dialog.Open();
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(*chosen, c.chosen);
+    }
+}
