@@ -157,7 +157,7 @@ std::optional<int> readRequest(const QCommandLineParser& p, Request& r, QTextStr
     }
     r.sql = p.value(QStringLiteral("sql"));
     if (r.sql.trimmed().isEmpty()) {
-        err << "vorna-host lookup: --sql needs the query to pick from\n";
+        err << "vorna-host lookup: --sql needs the statement to pick from\n";
         return 2;
     }
     if (const QString why = WhyNotAQuery(r.sql); !why.isEmpty()) {
