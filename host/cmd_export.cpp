@@ -6,6 +6,7 @@
 #include "host/command.h"
 #include "host/database/demo_database.h"
 #include "host/demo_session.h"
+#include "host/query_only.h"
 #include "host/unattended.h"
 #include "platform/core/exception.h"
 #include "platform/db/query.h"
@@ -83,16 +84,18 @@ int runExport(const QStringList& args) {
     QTextStream err(stderr);
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "Runs one statement on the demo database and writes its rows through the\n"
+        "Runs one query on the demo database and writes its rows through the\n"
         "export operations of the library's report windows: a workbook (sheet\n"
         "\"Relatório\", a header row of column names, numbers and dates as such) or a\n"
-        "PDF report of the rows as a table.\n\n"
+        "PDF report of the rows as a table. Only a query is run (SELECT, or\n"
+        "WITH ... SELECT); any other statement is refused before it reaches the\n"
+        "database.\n\n"
         "Examples:\n"
         "  vorna-host export --xlsx produtos.xlsx \"select * from vorna_mat.produto\"\n"
         "  vorna-host export --pdf empresas.pdf --title Empresas \\\n"
         "      \"select codigo_empresa, razao_social from vorna_fis.empresa\""));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("The statement, quoted as one argument."));
+    p.addPositionalArgument(QStringLiteral("STATEMENT"), QStringLiteral("The query, quoted as one argument."));
     p.addOption({QStringLiteral("xlsx"), QStringLiteral("Write the rows to this workbook (replaced if it exists)."),
                  QStringLiteral("FILE")});
     p.addOption({QStringLiteral("pdf"), QStringLiteral("Write a table report of the rows to this PDF file."),
@@ -110,6 +113,12 @@ int runExport(const QStringList& args) {
         return *done;
     if (p.positionalArguments().size() != 1) {
         err << "vorna-host export: give exactly one statement (quote it); see --help\n";
+        return 2;
+    }
+    // Refused before the database is opened: an export only reads.
+    const QString statement = p.positionalArguments().first();
+    if (const QString why = WhyNotAQuery(statement); !why.isEmpty()) {
+        err << "vorna-host export: only a query is exported; " << why << "\n";
         return 2;
     }
     const bool xlsx = p.isSet(QStringLiteral("xlsx"));
@@ -140,7 +149,7 @@ int runExport(const QStringList& args) {
         session.setCompany(company);
         TQuery q;
         q.setDatabaseName(DemoSession::databaseName());
-        q.SQL().setText(p.positionalArguments().first());
+        q.SQL().setText(WithoutClosingSemicolon(statement));
         for (const QString& assignment : p.values(QStringLiteral("param")))
             if (!bindParam(q, assignment, QStringLiteral("vorna-host export"), err))
                 return 2;

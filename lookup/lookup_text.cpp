@@ -18,6 +18,15 @@ QString LowerAZ(QString text) {
     return text;
 }
 
+QString SearchCase(const QString& text, TLetterCase letterCase) {
+    switch (letterCase) {
+    case TLetterCase::Upper: return text.toUpper();
+    case TLetterCase::Lower: return text.toLower();
+    case TLetterCase::Identical: break;
+    }
+    return text;
+}
+
 QString QuotedName(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
@@ -83,19 +92,11 @@ void ApplySearch(TQuery& query, const QString& column, TLetterCase letterCase, c
     lines.erase(lines.begin() + where, lines.begin() + end);
 
     QString expression = QuotedName(column);
-    QString value = text;
-    switch (letterCase) {
-    case TLetterCase::Upper:
+    if (letterCase == TLetterCase::Upper)
         expression = QStringLiteral("Upper(") + expression + QLatin1Char(')');
-        value = UpperAZ(value);
-        break;
-    case TLetterCase::Lower:
+    else if (letterCase == TLetterCase::Lower)
         expression = QStringLiteral("Lower(") + expression + QLatin1Char(')');
-        value = LowerAZ(value);
-        break;
-    case TLetterCase::Identical: break;
-    }
-    const TPredicado p = Predicado(operador, value);
+    const TPredicado p = Predicado(operador, SearchCase(text, letterCase));
     lines.insert(where, WhereMarker());
     lines.insert(where + 1, QStringLiteral("WHERE ") + expression + QLatin1Char(' ') + p.comparison);
     query.SQL().setLines(lines);

@@ -16,9 +16,15 @@ enum class pgStyle { pgSingle, pgWordSearch };
 enum class TLetterCase { Upper, Lower, Identical };
 
 // Capitals (small letters) of the letters a to z only: accented letters stay
-// as typed, as the lookups have always compared them.
+// as they are. For matching names such as ATIVO in a statement's text.
 QString UpperAZ(QString text);
 QString LowerAZ(QString text);
+
+// The search text in the letter case the search compares in: every letter
+// mapped by the same Unicode rules the database's Upper and Lower apply to
+// the column, so that "câmara" typed finds "CÂMARA" stored; as typed for
+// TLetterCase::Identical.
+QString SearchCase(const QString& text, TLetterCase letterCase);
 
 // A result column's name as an SQL identifier: in double quotes, a double
 // quote inside it doubled.

@@ -123,22 +123,25 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent) {
     DBGrid1->setTitleClickEnabled(true);
     DBGrid1->setAutoFitColumns(true);
 
+    // The grid's menu answers its keys while the grid has the focus, the
+    // search panel's Enter anywhere in the panel: Enter searches from the
+    // panel and confirms from the grid.
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Pesquisar1 = PopupMenu1->addAction(QStringLiteral("&Pesquisar"));
     Pesquisar1->setShortcut(QKeySequence(Qt::Key_F3));
     OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
     OK1->setShortcut(QKeySequence(Qt::Key_Return));
     Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
     Cancela1->setShortcut(QKeySequence(Qt::Key_Escape));
-    for (QAction* a : {Pesquisar1, OK1, Cancela1})
-        a->setShortcutContext(Qt::WindowShortcut);
-    addActions({Pesquisar1, OK1, Cancela1});
+    BindMenuKeys(DBGrid1, PopupMenu1);
     PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
     Localizar1 = PopupMenu2->addAction(QStringLiteral("&Localizar"));
     Localizar1->setShortcut(QKeySequence(Qt::Key_Return));
+    BindMenuKeys(Panel1, PopupMenu2);
     Panel1->setContextMenuPolicy(Qt::CustomContextMenu);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    KeepEnter(Word_Search);
 
     connectHandler(B_OK, &QToolButton::clicked, this, [this] { accept(); });
     connectHandler(OK1, &QAction::triggered, this, [this] { accept(); });
@@ -152,7 +155,6 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : QDialog(parent) {
         DBGrid1->setFocus();
     };
     connectHandler(Localizar1, &QAction::triggered, this, searchFromPanel);
-    connectHandler(Word_Search, &QLineEdit::returnPressed, this, searchFromPanel);
     connectHandler(DBGrid1, &TCustomDBGrid::titleClicked, this, [this](int column) { DBGrid1TitleClick(column); });
     connectHandler(DBGrid1, &QWidget::customContextMenuRequested, this,
                    [this](const QPoint& at) { PopupMenu1->popup(DBGrid1->viewport()->mapToGlobal(at)); });
@@ -167,6 +169,16 @@ TF_PesquisaGlobal::~TF_PesquisaGlobal() {
 
 QVariant TF_PesquisaGlobal::Open() {
     const TQueryCloser closeQuery(Query);
+    // The rows are read before the window shows, so that a statement the
+    // database refuses, or a result column it does not have, is said before
+    // there is a dialog to answer.
+    Pesquisar1->setEnabled(WordSearch);
+    Word_Search->clear();
+    if (WordSearch)
+        setSearchParameter();
+    Query->Close();
+    Query->Open();
+    RequireEntry(QStringLiteral("result column"), ResultField, ResultColumnNames(*Query));
     if (exec() != QDialog::Accepted)
         return QVariant();
     const QVariant value = Query->IsEmpty() ? QVariant() : Query->Fields(ResultField - 1).Value();
@@ -184,7 +196,7 @@ QVariant TF_PesquisaGlobal::GetResults(int index) const {
 }
 
 void TF_PesquisaGlobal::setSearchParameter() {
-    const QString text = UpperAZ(Word_Search->text()).trimmed();
+    const QString text = SearchCase(Word_Search->text(), TLetterCase::Upper).trimmed();
     QString pattern;
     if (RB_Conteudo->isChecked())
         pattern = QLatin1Char('%') + text + QLatin1Char('%');
@@ -202,18 +214,14 @@ void TF_PesquisaGlobal::B_PesquisaClick(QObject*) {
 }
 
 void TF_PesquisaGlobal::FormShow() {
-    Pesquisar1->setEnabled(WordSearch);
-    Word_Search->clear();
+    // The query was opened by Open, on the empty search text.
     if (WordSearch) {
         Panel1->show();
         Word_Search->setFocus();
-        setSearchParameter();
     } else {
         Panel1->hide();
         DBGrid1->setFocus();
     }
-    Query->Close();
-    Query->Open();
 }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(int column) {

@@ -18,6 +18,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
                                QStringLiteral("&Pesquisar"),
                                false,
                                true,
+                               true,
                                true},
                        parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
@@ -40,6 +41,7 @@ QVariant TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int Defau
     const TQueryCloser closeQuery(Query);
 
     setSearchStyle(Style == pgStyle::pgWordSearch);
+    requireOpenArguments(ResultField, DefaultField, DefaultOperator);
     if (SearchStyle()) {
         fillSearchColumns();
         ComboBox1->setCurrentIndex(DefaultField - 1);

@@ -46,16 +46,17 @@ QVariant TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int Defau
     Query->Open();
     const TQueryCloser closeQuery(Query);
 
-    if (Style == pgStyle::pgWordSearch) {
-        setSearchStyle(true);
+    setSearchStyle(Style == pgStyle::pgWordSearch);
+    // A column or operator the statement does not have is said now, not
+    // found out as an empty search column or after the user's choice.
+    requireOpenArguments(ResultField, DefaultField, DefaultOperator);
+    if (SearchStyle()) {
         fillSearchColumns();
         ComboBox1->setCurrentIndex(DefaultField - 1);
         for (int i = ComboBox1->count() - 1; i >= 0; --i)
             if (isRowId(ComboBox1->itemText(i)))
                 ComboBox1->removeItem(i);
         ComboBox2->setCurrentIndex(DefaultOperator - 1);
-    } else {
-        setSearchStyle(false);
     }
     if (exec() != QDialog::Accepted)
         return QVariant();

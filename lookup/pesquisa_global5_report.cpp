@@ -17,8 +17,10 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QSet>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vorna {
 
@@ -32,6 +34,8 @@ const QColor kSelectedRow(10, 36, 106);
 constexpr int kTickColumnWidth = 41;
 
 bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString orderLine(const QString& field) { return QStringLiteral("ORDER BY ") + QuotedName(field); }
 
 // The glyphs of the selection buttons: two tick boxes, both ticked, both
 // empty, or one of each with the arrows of a swap between them.
@@ -153,10 +157,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     setGrid(view);
     // The columns are laid out by this dialog (layOutColumns).
     view->setAutoFitColumns(false);
-    // Rows are never sorted by a title click here: a reopened query would
-    // lose the ticks, and the situation line after the order marker leaves
-    // no room for an order clause.
-    view->setTitleClickEnabled(false);
     view->setTitleAlignment(Qt::AlignCenter);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->OnCustomDrawCell = [this](TCustomDBGrid*, int row, int, bool selected, TCellStyle& style) {
@@ -165,6 +165,16 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     // After the grid's own handling of a reopened query.
     connect(view->model(), &QAbstractItemModel::modelReset, this,
             [this] { dispatch(this, [this] { layOutColumns(); }); });
+    // The kept ticks, on every row as it comes into the grid; a tick the
+    // user changes is kept.
+    connect(view->model(), &QAbstractItemModel::modelReset, this,
+            [this] { dispatch(this, [this] { showKeptTicks(0, Query->fetchedCount() - 1); }); });
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { dispatch(this, [=, this] { showKeptTicks(first, last); }); });
+    connect(Query, &TQuery::cellChanged, this, [this](int row, int column) {
+        if (multiple_ && column == selIndex_)
+            dispatch(this, [=, this] { tickChanged(row); });
+    });
 
     connectHandler(chkAtivos, &QCheckBox::clicked, this, [this] { B_LocalizaClick(chkAtivos); });
     connectHandler(chkInativos, &QCheckBox::clicked, this, [this] { B_LocalizaClick(chkInativos); });
@@ -187,12 +197,17 @@ QStringList TF_PesquisaGlobal5Report::statementLines() const {
 
 std::optional<QStringList> TF_PesquisaGlobal5Report::Open() {
     std::optional<QStringList> chosen;
+    failure_.clear();
     try {
         chosen = openAndCollect();
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The caller learns of a failure as of a cancel: no list, no message.
         // A list half collected would pass for the user's whole choice.
         chosen.reset();
+        failure_ = ExceptionMessage(e);
+    } catch (...) {
+        chosen.reset();
+        failure_ = QStringLiteral("an unknown error");
     }
     try {
         Query->Close();
@@ -211,15 +226,17 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::openAndCollect() {
 
     if (p.nomeCampoAtivo.isEmpty() && UpperAZ(p.Sql).contains(QLatin1String("ATIVO")))
         p.nomeCampoAtivo = QStringLiteral("ATIVO");
-    activePanel_ = !p.nomeCampoAtivo.isEmpty();
-    pnlAtivo->setVisible(activePanel_);
 
-    // What the last Open set up for its columns goes.
+    // What the last Open set up for its columns and ticks goes.
     if (!activeColumn_.isEmpty())
         view->setFieldHidden(activeColumn_, false);
     activeColumn_.clear();
     activeIndex_ = -1;
     selIndex_ = -1;
+    resultIndex_ = -1;
+    sortField_.clear();
+    ticks_.clear();
+    activePanel_ = false;
 
     Query->Close();
     Query->SQL().setLines(statementLines());
@@ -230,9 +247,10 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::openAndCollect() {
     // The flag column counts only when the statement really returns it: its
     // name goes into the search's SQL text, so it must be one of the
     // query's own columns.
+    const bool wantsFlag = !p.nomeCampoAtivo.isEmpty();
     for (int i = 0; i < Query->FieldCount(); ++i) {
         const QString& name = Query->Fields(i).FieldName();
-        if (activeIndex_ < 0 && activePanel_ && sameName(name, p.nomeCampoAtivo.trimmed()))
+        if (activeIndex_ < 0 && wantsFlag && sameName(name, p.nomeCampoAtivo.trimmed()))
             activeIndex_ = i;
         else if (selIndex_ < 0 && multiple_ && sameName(name, QStringLiteral("SEL")))
             selIndex_ = i;
@@ -241,6 +259,17 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::openAndCollect() {
         throw Exception(QStringLiteral("The multiple choice lookup needs SEL as the first column of its statement"));
     if (activeIndex_ >= 0)
         activeColumn_ = Query->Fields(activeIndex_).FieldName();
+    // The situation boxes only where they can choose rows.
+    activePanel_ = activeIndex_ >= 0;
+    pnlAtivo->setVisible(activePanel_);
+
+    // In multiple choice the result columns are counted after SEL.
+    QStringList resultColumns = ResultColumnNames(*Query);
+    if (multiple_)
+        resultColumns.removeFirst();
+    const int resultField = p.ResultField.toInt();
+    RequireEntry(QStringLiteral("result column"), resultField, resultColumns);
+    resultIndex_ = multiple_ ? resultField : resultField - 1;
 
     const QString selName = multiple_ ? Query->Fields(selIndex_).FieldName() : QString();
     view->setCheckFields(multiple_ ? QStringList{selName} : QStringList{});
@@ -258,6 +287,13 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::openAndCollect() {
     layOutColumns();
     if (multiple_)
         ComboBox1->removeItem(0);  // SEL, the first column
+    QStringList searchColumns, operators;
+    for (int i = 0; i < ComboBox1->count(); ++i)
+        searchColumns << ComboBox1->itemText(i);
+    for (int i = 0; i < ComboBox2->count(); ++i)
+        operators << ComboBox2->itemText(i);
+    RequireEntry(QStringLiteral("column to search by"), p.DefaultField.toInt(), searchColumns);
+    RequireEntry(QStringLiteral("operator"), p.DefaultOperator.toInt(), operators);
     ComboBox1->setCurrentIndex(p.DefaultField.toInt() - 1);
     ComboBox2->setCurrentIndex(p.DefaultOperator.toInt() - 1);
 
@@ -267,28 +303,64 @@ std::optional<QStringList> TF_PesquisaGlobal5Report::openAndCollect() {
 }
 
 QStringList TF_PesquisaGlobal5Report::collect() {
-    const int resultField = parametrosPesquisa.ResultField.toInt();
-    // In multiple choice the result columns are counted after SEL.
-    const int column = multiple_ ? resultField : resultField - 1;
-    if (column < 0 || column >= Query->FieldCount())
-        throw Exception(QStringLiteral("The lookup has no result column %1 (its statement gives %2)")
-                            .arg(resultField)
-                            .arg(Query->FieldCount()));
+    if (multiple_)
+        return collectTicked();
     QStringList values;
-    if (!multiple_) {
-        if (!Query->IsEmpty())
-            values << Query->Fields(column).AsString();
-        return values;
-    }
-    if (CountRowsUpTo(*Query, 2) == 1) {
-        Query->First();
-        values << Query->Fields(column).AsString();
-        return values;
-    }
-    for (Query->First(); !Query->Eof(); Query->Next())
-        if (Query->Fields(selIndex_).AsInteger() == 1)
-            values << Query->Fields(column).AsString();
+    if (!Query->IsEmpty())
+        values << Query->Fields(resultIndex_).AsString();
     return values;
+}
+
+QStringList TF_PesquisaGlobal5Report::collectTicked() {
+    // Rows shown are exactly one: that one is chosen, ticked or not.
+    const bool onlyOne = CountRowsUpTo(*Query, 2) == 1;
+    const QString only = onlyOne ? keyOf(0) : QString();
+    // The statement's own rows, in its own order, whatever the search, the
+    // situation and the sort left on screen.
+    TQuery rows;
+    rows.setDatabaseName(Query->DatabaseName());
+    rows.setUniDirectional(true);
+    rows.SQL().setLines(statementLines());
+    rows.Open();
+    QStringList values;
+    QSet<QString> taken;
+    for (; !rows.Eof(); rows.Next()) {
+        const QString key = rows.Fields(resultIndex_).AsString();
+        const auto kept = ticks_.constFind(key);
+        const bool ticked =
+            kept != ticks_.constEnd() ? *kept == 1 : rows.Fields(selIndex_).AsInteger() == 1;
+        if ((ticked || (onlyOne && key == only)) && !taken.contains(key)) {
+            taken.insert(key);
+            values << key;
+        }
+    }
+    return values;
+}
+
+QString TF_PesquisaGlobal5Report::keyOf(int row) const {
+    return VariantToText(Query->cell(row, resultIndex_), Query->Fields(resultIndex_).DataType());
+}
+
+void TF_PesquisaGlobal5Report::tickChanged(int row) {
+    if (showingTicks_ || resultIndex_ < 0 || row >= Query->fetchedCount())
+        return;
+    ticks_.insert(keyOf(row), Query->cell(row, selIndex_).toInt() == 1 ? 1 : 0);
+}
+
+void TF_PesquisaGlobal5Report::showKeptTicks(int first, int last) {
+    if (!multiple_ || ticks_.isEmpty() || selIndex_ < 0 || resultIndex_ < 0 || !Query->Active())
+        return;
+    showingTicks_ = true;
+    const struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{showingTicks_};
+    last = std::min(last, Query->fetchedCount() - 1);
+    for (int row = std::max(first, 0); row <= last; ++row) {
+        const auto kept = ticks_.constFind(keyOf(row));
+        if (kept != ticks_.constEnd() && Query->cell(row, selIndex_).toInt() != *kept)
+            Query->setCell(row, selIndex_, qlonglong(*kept));
+    }
 }
 
 QString TF_PesquisaGlobal5Report::SituationCondition() const {
@@ -318,6 +390,8 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
         // search's WHERE clause.
         if (activePanel_)
             lines << SituationCondition();
+        if (!sortField_.isEmpty())
+            lines << orderLine(sortField_);
         Query->SQL().setLines(lines);
         ApplySearch(*Query, ComboBox1->currentText(), LetterCase(), ComboBox2->currentText(), Word_Search->text());
         Query->Open();
@@ -335,6 +409,23 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*) {
     } else if (rows > 1) {
         Query->First();
     }
+}
+
+void TF_PesquisaGlobal5Report::DBGrid1TitleClick(int column) {
+    TWaitCursor wait;
+    const QString field = cxGrid1DBTableView1->FieldName(column);
+    // The tick column holds the ticks in memory; the statement's own SEL
+    // would order by something else.
+    if (field.isEmpty() || (multiple_ && selIndex_ >= 0 && sameName(field, Query->Fields(selIndex_).FieldName())))
+        return;
+    // The order follows the search condition and the situation line.
+    QStringList lines = Query->SQL().lines();
+    if (!sortField_.isEmpty() && !lines.isEmpty() && lines.last() == orderLine(sortField_))
+        lines.removeLast();
+    lines << orderLine(field);
+    sortField_ = field;
+    Query->SQL().setLines(lines);
+    Query->Open();
 }
 
 void TF_PesquisaGlobal5Report::FormShow() {
@@ -366,6 +457,8 @@ void TF_PesquisaGlobal5Report::setEveryTick(int (*tick)(int current)) {
     const int current = Query->RecNo();
     while (!Query->allFetched())
         Query->fetchMore(256);
+    // Rows fetched but not yet in the grid: their kept ticks first.
+    showKeptTicks(0, Query->fetchedCount() - 1);
     for (int row = 0; row < Query->fetchedCount(); ++row)
         Query->setCell(row, selIndex_, qlonglong(tick(Query->cell(row, selIndex_).toInt())));
     Query->setRecNo(current);

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
+#include <QPointer>
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QStyle>
@@ -39,32 +41,74 @@ QAction* menuAction(QMenu* menu, const QString& text, const QKeySequence& key, Q
 
 namespace {
 
-class EnterKeeper : public QObject {
+// The keys of a menu while the focus is inside its control. The window
+// system offers a key to the focused widget and then to its parents before
+// the window's shortcuts; whichever of them this filter watches takes it.
+class MenuKeys : public QObject {
 public:
-    using QObject::QObject;
+    MenuKeys(QWidget* scope, QMenu* menu) : QObject(scope), menu_(menu) {}
+
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::ShortcutOverride)
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        QAction* entry = entryFor(*key);
+        if (!entry)
             return false;
         key->accept();
+        if (event->type() == QEvent::KeyPress)
+            entry->trigger();
         return true;
     }
+
+private:
+    QAction* entryFor(const QKeyEvent& key) const {
+        if (!menu_)
+            return nullptr;
+        // Enter on the number pad is Enter.
+        const int code = key.key() == Qt::Key_Enter ? int(Qt::Key_Return) : key.key();
+        const QKeySequence pressed(QKeyCombination(key.modifiers() & ~Qt::KeypadModifier, Qt::Key(code)));
+        for (QAction* entry : menu_->actions())
+            if (entry->isEnabled() && entry->shortcuts().contains(pressed))
+                return entry;
+        return nullptr;
+    }
+
+    QPointer<QMenu> menu_;
 };
 
 } // namespace
 
 TQueryCloser::~TQueryCloser() { query_->Close(); }
 
-void KeepEnter(QLineEdit* edit) { edit->installEventFilter(new EnterKeeper(edit)); }
+void BindMenuKeys(QWidget* scope, QMenu* menu) {
+    // The entries' own shortcuts would answer only while the menu is open.
+    for (QAction* entry : menu->actions())
+        entry->setShortcutContext(Qt::WidgetShortcut);
+    scope->installEventFilter(new MenuKeys(scope, menu));
+}
 
 QVariant ResultValue(const TQuery& query, int resultField) {
-    if (resultField < 1 || resultField > query.FieldCount())
-        throw Exception(QStringLiteral("The lookup has no result column %1 (its statement gives %2)")
-                            .arg(resultField)
-                            .arg(query.FieldCount()));
+    RequireEntry(QStringLiteral("result column"), resultField, ResultColumnNames(query));
     return query.Fields(resultField - 1).Value();
+}
+
+QStringList ResultColumnNames(const TQuery& query) {
+    QStringList names;
+    for (int i = 0; i < query.FieldCount(); ++i)
+        names << query.Fields(i).FieldName();
+    return names;
+}
+
+void RequireEntry(const QString& what, int number, const QStringList& entries) {
+    if (number >= 1 && number <= entries.size())
+        return;
+    QStringList listed;
+    for (int i = 0; i < entries.size(); ++i)
+        listed << QStringLiteral("%1 %2").arg(i + 1).arg(entries.at(i));
+    const QString there = entries.isEmpty() ? QStringLiteral("there is none")
+                                             : QStringLiteral("there are %1: %2").arg(entries.size()).arg(listed.join(QStringLiteral(", ")));
+    throw Exception(QStringLiteral("The lookup has no %1 %2; %3").arg(what).arg(number).arg(there));
 }
 
 int CountRowsUpTo(TQuery& query, int limit) {
@@ -92,6 +136,12 @@ TPredicateLookup::TPredicateLookup(const Options& options, QWidget* parent) : QD
     B_Localiza = Panel_ToolBar->AddSpeedButton(QStringLiteral("B_Localiza"), options.searchCaption,
                                                QStringLiteral("Localiza um registro"),
                                                st->standardIcon(QStyle::SP_FileDialogContentsView));
+    // A disabled search button says so in its caption too, not only in its
+    // glyph.
+    QPalette greyed = B_Localiza->palette();
+    greyed.setColor(QPalette::Disabled, QPalette::ButtonText,
+                    QApplication::palette(B_Localiza).color(QPalette::Disabled, QPalette::ButtonText));
+    B_Localiza->setPalette(greyed);
 
     Panel1 = new QWidget(ClientArea);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -151,12 +201,14 @@ TPredicateLookup::TPredicateLookup(const Options& options, QWidget* parent) : QD
     addActions({Localizar1, OK1, Cancela1});
     PopupMenu2 = new QMenu(this);
     PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar2 = PopupMenu2->addAction(QStringLiteral("Localizar"));
+    Localizar2 = PopupMenu2->addAction(options.panelSearchesOnEnter ? QStringLiteral("&Localizar")
+                                                                    : QStringLiteral("Localizar"));
     Localizar2->setShortcut(QKeySequence(Qt::Key_Return));
-    Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
-    // Enter in the search text is the text's own: it searches instead of
-    // confirming.
-    KeepEnter(Word_Search);
+    // Enter in the search text (in the twin: anywhere in the search panel)
+    // searches instead of confirming.
+    QWidget* searchKeys = options.panelSearchesOnEnter ? Panel1 : static_cast<QWidget*>(Word_Search);
+    searchKeys->setContextMenuPolicy(Qt::CustomContextMenu);
+    BindMenuKeys(searchKeys, PopupMenu2);
 
     connectHandler(B_OK, &QToolButton::clicked, this, [this] { Confirm(); });
     connectHandler(OK1, &QAction::triggered, this, [this] { Confirm(); });
@@ -170,9 +222,8 @@ TPredicateLookup::TPredicateLookup(const Options& options, QWidget* parent) : QD
             grid_->setFocus();
     };
     connectHandler(Localizar2, &QAction::triggered, this, searchFromText);
-    connectHandler(Word_Search, &QLineEdit::returnPressed, this, searchFromText);
-    connectHandler(Word_Search, &QWidget::customContextMenuRequested, this,
-                   [this](const QPoint& at) { PopupMenu2->popup(Word_Search->mapToGlobal(at)); });
+    connectHandler(searchKeys, &QWidget::customContextMenuRequested, this,
+                   [this, searchKeys](const QPoint& at) { PopupMenu2->popup(searchKeys->mapToGlobal(at)); });
     if (options.searchFollowsText) {
         B_Localiza->setEnabled(false);
         connectHandler(Word_Search, &QLineEdit::textChanged, this,
@@ -228,6 +279,18 @@ void TPredicateLookup::fillSearchColumns() {
     ComboBox1->clear();
     for (int i = 0; i < Query->FieldCount(); ++i)
         ComboBox1->addItem(Query->Fields(i).FieldName());
+}
+
+void TPredicateLookup::requireOpenArguments(int resultField, int defaultField, int defaultOperator) const {
+    const QStringList columns = ResultColumnNames(*Query);
+    RequireEntry(QStringLiteral("result column"), resultField, columns);
+    if (!searchStyle_)
+        return;
+    RequireEntry(QStringLiteral("column to search by"), defaultField, columns);
+    QStringList operators;
+    for (int i = 0; i < ComboBox2->count(); ++i)
+        operators << ComboBox2->itemText(i);
+    RequireEntry(QStringLiteral("operator"), defaultOperator, operators);
 }
 
 int TPredicateLookup::runSearch() {

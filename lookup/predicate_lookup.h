@@ -75,6 +75,7 @@ protected:
         bool searchFollowsText = true;   // the button is enabled only with a search text
         bool boldOperators = false;
         bool lowerCaseFirst = false;     // "Mi&núsculas" before "&Maiúsculas"
+        bool panelSearchesOnEnter = false;  // the search text's Enter menu is the whole panel's
     };
     TPredicateLookup(const Options& options, QWidget* parent);
 
@@ -91,6 +92,11 @@ protected:
     void setSearchStyle(bool on);
     // Fills the search column list with the query's result columns.
     void fillSearchColumns();
+    // Before the dialog is shown: the open query has result column
+    // `resultField` and, in search style, result column `defaultField` to
+    // search by and operator `defaultOperator`, all counted from 1; else a
+    // vorna::Exception names what is missing and what there is.
+    void requireOpenArguments(int resultField, int defaultField, int defaultOperator) const;
     // Puts the search condition into the query and opens it; returns how
     // many rows it has, counting no further than two.
     int runSearch();
@@ -117,13 +123,25 @@ private:
     TQuery* query_;
 };
 
-// Lets `edit` take Enter before the window's shortcuts do (the lookups'
-// "OK" is Enter): the edit then reports it as returnPressed.
-void KeepEnter(QLineEdit* edit);
+// Makes the keys of `menu`'s entries the keys of `scope`: while the focus is
+// on `scope` or inside it, such a key triggers its entry before any shortcut
+// of the window sees it, as a control's own menu comes before the window's
+// (Enter in the search panel searches, Enter in the grid confirms). A key of
+// a disabled entry is left to the window. The menu's entries keep their keys
+// for showing only.
+void BindMenuKeys(QWidget* scope, QMenu* menu);
 
 // Column `resultField` (from 1) of the query's current row; throws
 // vorna::Exception naming the column when the query has no such column.
 QVariant ResultValue(const TQuery& query, int resultField);
+
+// The names of the query's result columns, in order.
+QStringList ResultColumnNames(const TQuery& query);
+
+// Throws vorna::Exception unless `number` (from 1) is one of `entries`: the
+// message names what was asked for (`what`, such as "result column") and
+// every entry there is, with its number.
+void RequireEntry(const QString& what, int number, const QStringList& entries);
 
 // The rows of an open query, counted no further than `limit`: the rows
 // fetched so far are not all there are until the cursor has run out.

@@ -1,11 +1,15 @@
-// TF_PesquisaGlobal5 over 100,000 rows, offscreen, against the engine's own
-// API on the same wrapped statement:
+// TF_PesquisaGlobal5 over 100,000 rows, offscreen, against a reference that
+// does the same work with the engine's own API, like for like: a connection
+// opened with the platform's flags (no per-call mutex) and an Upper that maps
+// letters by the same Unicode rules as the platform's:
 // - opening: from Open until the grid has painted its first page, against
-//   preparing the statement and stepping its first 100 rows;
+//   stepping the wrapped statement's first 100 rows into a bare QTableView
+//   and showing it until it has painted;
 // - searching: one search whose two matches lie at the end of the rows (so
 //   both sides read all of them), against the same searched statement run
 //   raw until its second row.
-// Each figure is the median of several runs.
+// Each figure is the median of several runs, wall time and this process's
+// CPU time.
 //
 //   bench_lookup [--runs N] [--rows N]
 
@@ -17,7 +21,10 @@
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QEventLoop>
+#include <QTableView>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -31,6 +38,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -38,6 +46,46 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// This process's CPU time, in milliseconds.
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1000.0 + t.tv_nsec / 1e6;
+}
+
+// Wall and CPU time of one measured stretch.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = cpuNow();
+    void take(std::vector<double>& wallMs, std::vector<double>& cpuMs) const {
+        wallMs.push_back(since(wall));
+        cpuMs.push_back(cpuNow() - cpu);
+    }
+};
+
+// The reference's Upper: the same Unicode mapping the platform's applies.
+void unicodeUpper(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const QByteArray upper = QString::fromUtf8(text, sqlite3_value_bytes(argv[0])).toUpper().toUtf8();
+    sqlite3_result_text(ctx, upper.constData(), static_cast<int>(upper.size()), SQLITE_TRANSIENT);
+}
+
+// The rows as plain texts for the bare grid.
+class RowsModel : public QAbstractTableModel {
+public:
+    std::vector<QStringList> rows;
+    int columns = 0;
+    int rowCount(const QModelIndex& = {}) const override { return static_cast<int>(rows.size()); }
+    int columnCount(const QModelIndex& = {}) const override { return columns; }
+    QVariant data(const QModelIndex& i, int role) const override {
+        return role == Qt::DisplayRole ? QVariant(rows[i.row()][i.column()]) : QVariant();
+    }
+};
 
 using vorna::bench::Median;
 
@@ -79,6 +127,42 @@ double rawSteps(sqlite3* db, const QString& text, const char* value, int rowsWan
     return sink < 0 ? 0 : ms;
 }
 
+// The reference opening: the first 100 rows stepped into a model, a bare
+// QTableView over it shown until it has painted.
+void bareGridOpen(sqlite3* db, const QString& text, std::vector<double>& wallMs, std::vector<double>& cpuMs) {
+    const Stopwatch watch;
+    RowsModel model;
+    const QByteArray sql = text.toUtf8();
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    model.columns = sqlite3_column_count(st);
+    while (model.rows.size() < 100 && sqlite3_step(st) == SQLITE_ROW) {
+        QStringList row;
+        for (int c = 0; c < model.columns; ++c)
+            row << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        model.rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    QTableView view;
+    view.resize(540, 360);
+    view.setModel(&model);
+    bool painted = false;
+    struct PaintSeen : QObject {
+        bool* painted = nullptr;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                *painted = true;
+            return false;
+        }
+    } seen;
+    seen.painted = &painted;
+    view.viewport()->installEventFilter(&seen);
+    view.show();
+    while (!painted)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    watch.take(wallMs, cpuMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,15 +190,18 @@ int main(int argc, char** argv) {
                              QStringLiteral("\n)\n/* Clausula WHERE */\nWHERE Upper(\"Descrição\") LIKE ?\n/* Clausula ORDER BY */");
 
     sqlite3* raw = nullptr;
-    sqlite3_open(":memory:", &raw);
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_create_function_v2(raw, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeUpper, nullptr,
+                               nullptr, nullptr);
     const std::string attach =
         "ATTACH DATABASE '" + QDir(dir.path()).filePath(QStringLiteral("VORNA.db")).toStdString() + "' AS vorna";
     sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr);
 
     std::vector<double> openMs, searchMs, rawOpenMs, rawSearchMs, queryMs;
+    std::vector<double> openCpu, searchCpu, rawOpenCpu, rawSearchCpu;
     for (int r = 0; r < runs; ++r) {
         vorna::TF_PesquisaGlobal5 dialog;
-        Clock::time_point start;
+        Stopwatch start;
         bool painted = false;
         bool searched2 = false;
         // Measures inside the dialog's own event loop: the first page
@@ -131,22 +218,22 @@ int main(int argc, char** argv) {
             if (painted)
                 return;
             painted = true;
-            openMs.push_back(since(start));
+            start.take(openMs, openCpu);
             dialog.Word_Search->setText(QStringLiteral("especial"));
-            const auto s = Clock::now();
+            const Stopwatch s;
             dialog.B_LocalizaClick(nullptr);
-            searchMs.push_back(since(s));
+            s.take(searchMs, searchCpu);
             searched2 = vorna::CountRowsUpTo(*dialog.Query, 3) == 2;
             dialog.reject();
         };
         dialog.DBGrid1->viewport()->installEventFilter(&watch);
-        start = Clock::now();
+        start = Stopwatch();
         dialog.Open(kSql, 1, 2, 3, vorna::pgStyle::pgWordSearch, QString());
         if (!painted || !searched2) {
             std::fprintf(stderr, "the dialog did not paint or the search did not find its two rows\n");
             return 1;
         }
-        rawOpenMs.push_back(rawSteps(raw, wrapped, nullptr, 100));
+        bareGridOpen(raw, wrapped, rawOpenMs, rawOpenCpu);
         {
             // The data side of the opening alone: the dialog's query opened
             // and its first 100 rows read, no window.
@@ -158,15 +245,21 @@ int main(int argc, char** argv) {
             q.fetchMore(99);
             queryMs.push_back(since(q0));
         }
-        rawSearchMs.push_back(rawSteps(raw, searched, "%ESPECIAL%", 2));
+        {
+            const Stopwatch s;
+            rawSteps(raw, searched, "%ESPECIAL%", 2);
+            s.take(rawSearchMs, rawSearchCpu);
+        }
     }
     const double o = Median(openMs), ro = Median(rawOpenMs), s = Median(searchMs), rs = Median(rawSearchMs);
-    std::printf("TF_PesquisaGlobal5 over %d rows, median of %d runs\n", rows, runs);
-    std::printf("  open to first painted page  %8.2f ms   raw first 100 rows %8.2f ms   ratio %5.2fx (goal 2x)\n", o,
-                ro, o / ro);
+    std::printf("TF_PesquisaGlobal5 over %d rows, median of %d runs (wall / CPU)\n", rows, runs);
+    std::printf("  open to first painted page  %8.2f / %8.2f ms   bare QTableView, first 100 rows %8.2f / %8.2f ms"
+                "   ratio %5.2fx (goal 2x)\n",
+                o, Median(openCpu), ro, Median(rawOpenCpu), o / ro);
     std::printf("  of which the query alone    %8.2f ms   (TQuery open and its first 100 rows)\n", Median(queryMs));
-    std::printf("  one search over all rows    %8.2f ms   raw same statement %8.2f ms   ratio %5.2fx (goal 2x)\n", s,
-                rs, s / rs);
+    std::printf("  one search over all rows    %8.2f / %8.2f ms   raw same statement %8.2f / %8.2f ms"
+                "   ratio %5.2fx (goal 2x)\n",
+                s, Median(searchCpu), rs, Median(rawSearchCpu), s / rs);
     sqlite3_close(raw);
     db.setHandle(nullptr);
     vorna::TSession::Default().closeConnection(handle);

@@ -482,12 +482,12 @@ TEST_F(ReportLookupTest, AStatementMentioningInativoTurnsTheSituationsOn) {
         // condition names the column as the statement does.
         {"named", "select codigo, descricao, ativo \"Ativo\" from vorna.produto", "ATIVO", true, "ATIVO", "Ativo",
          kActive, " AND \"Ativo\" = 1 "},
-        // No such column: the panel is shown, but there is nothing to filter on.
-        {"no flag column", "select codigo, descricao from vorna.produto where descricao <> 'INATIVO'", "", true,
-         "ATIVO", "", {"1", "2", "3", "4", "5", "6", "7", "8"}, ""},
+        // No such column: nothing to filter on, so no boxes that would do nothing.
+        {"no flag column", "select codigo, descricao from vorna.produto where descricao <> 'INATIVO'", "", false,
+         "ATIVO", "", {"1", "2", "3", "4", "5", "6", "7", "8"}, QString()},
         // A caller's name that is none of the statement's columns never reaches the SQL text.
-        {"foreign name", "select codigo, descricao from vorna.produto", "ATIVO = 1 OR 1", true, "ATIVO = 1 OR 1", "",
-         {"1", "2", "3", "4", "5", "6", "7", "8"}, ""},
+        {"foreign name", "select codigo, descricao from vorna.produto", "ATIVO = 1 OR 1", false, "ATIVO = 1 OR 1", "",
+         {"1", "2", "3", "4", "5", "6", "7", "8"}, QString()},
         {"not mentioned", "select codigo, descricao from vorna.produto", "", false, "", "",
          {"1", "2", "3", "4", "5", "6", "7", "8"}, QString()},
     };
@@ -709,31 +709,140 @@ TEST_F(ReportLookupTest, AFailureInsideOpenReturnsNoListAndResetsTheParametersSi
         const char* name;
         QString sql;
         int resultField;
-        bool window;
+        int defaultField;
+        int defaultOperator;
+        QString failure;  // LastFailure starts with it
     } cases[] = {
-        {"a statement the database refuses", "select nada from vorna.tabela_que_nao_existe", 1, false},
-        {"no tick column first", "select CODIGO, 0 SEL from vorna.produto", 1, false},
-        {"no such result column", kTicks, 9, true},
+        {"a statement the database refuses", "select nada from vorna.tabela_que_nao_existe", 1, 1, 1,
+         "no such table"},
+        {"no tick column first", "select CODIGO, 0 SEL from vorna.produto", 1, 1, 1,
+         "The multiple choice lookup needs SEL"},
+        // Found before the window shows, not after the user has ticked rows.
+        {"no such result column", kTicks, 9, 1, 1,
+         "The lookup has no result column 9; there are 4: 1 CODIGO, 2 DESCRICAO, 3 PRECO, 4 ATIVO"},
+        {"no such search column", kTicks, 1, 4, 1,
+         "The lookup has no column to search by 4; there are 3: 1 CODIGO, 2 DESCRICAO, 3 PRECO"},
+        {"no such operator", kTicks, 1, 1, 10, "The lookup has no operator 10; there are 9: 1 Iniciado, 2 Finalizado"},
     };
     for (const auto& c : cases) {
         TParametrosPesquisa& p = dialog.parametrosPesquisa;
         p.Sql = c.sql;
         p.ResultField = c.resultField;
-        p.DefaultField = 1;
-        p.DefaultOperator = 1;
+        p.DefaultField = c.defaultField;
+        p.DefaultOperator = c.defaultOperator;
         p.nomeCampoAtivo = QStringLiteral("ATIVO");
         p.utilizaMultiplasSelecao = true;
         const int shownBefore = modal.shown();
-        if (c.window)
-            answer([&](QWidget*) {
-                focusFirstTick();
-                key(Qt::Key_Space);
-                click(dialog.B_OK);
-            });
         EXPECT_FALSE(dialog.Open().has_value()) << c.name;
-        EXPECT_EQ(modal.shown(), shownBefore + (c.window ? 1 : 0)) << c.name;
+        EXPECT_EQ(modal.shown(), shownBefore) << c.name;
+        EXPECT_TRUE(dialog.LastFailure().startsWith(c.failure)) << c.name << ": " << dialog.LastFailure().toStdString();
         expectDefaults(p);
         EXPECT_FALSE(dialog.Query->Active()) << c.name;
         EXPECT_TRUE(dialogs.calls().isEmpty()) << c.name;
+    }
+    // A cancel is no failure.
+    multipleChoice();
+    answer([&](QWidget*) { key(Qt::Key_Escape); });
+    EXPECT_FALSE(dialog.Open().has_value());
+    EXPECT_TRUE(dialog.LastFailure().isEmpty());
+}
+
+TEST_F(ReportLookupTest, TicksAreKeptByValueAcrossSearchesAndSorts) {
+    // The search text, typed and searched with Enter; the grid then has the
+    // focus, on the first row.
+    const auto search = [this](const QString& text) {
+        dialog.Word_Search->setFocus();
+        dialog.Word_Search->selectAll();
+        key(Qt::Key_Backspace);
+        type(text);
+        key(Qt::Key_Return);
+    };
+    const QStringList sortedByPrice = {"SELECT T.*  FROM (", kTicks, ") T ", "/* Clausula WHERE */",
+                                       "WHERE Upper(\"DESCRICAO\") LIKE :pesquisa_valor", "/* Clausula ORDER BY */",
+                                       " AND \"ATIVO\" = 1 ", "ORDER BY \"PRECO\""};
+    const struct {
+        const char* name;
+        QString sql;
+        std::function<void()> steps;  // ends in a confirmation
+        QStringList chosen;
+    } cases[] = {
+        {"three ticked, another word searched", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({1, 3, 5});  // 2, 5 and 8
+             search(QStringLiteral("bovina"));
+             EXPECT_EQ(column(*dialog.Query, QStringLiteral("CODIGO")), (QStringList{"1", "2"}));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 1}));  // 2 shown ticked again
+             key(Qt::Key_Return);
+         },
+         {"2", "5", "8"}},
+        {"a search leaving one row adds it", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({1, 3});  // 2 and 5
+             search(QStringLiteral("picanha"));  // 1, chosen at once
+         },
+         {"1", "2", "5"}},
+        {"unticked after a search", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({1, 3});  // 2 and 5
+             search(QStringLiteral("bovina"));
+             focusFirstTick();
+             tickRows({1});  // 2 unticked
+             search(QString());
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 0, 0, 1, 0, 0}));
+             key(Qt::Key_Return);
+         },
+         {"5"}},
+        {"sorted by a title", kTicks,
+         [&] {
+             focusFirstTick();
+             tickRows({0});  // 1
+             TCustomDBGrid* grid = dialog.cxGrid1DBTableView1;
+             test::clickTitle(grid, 3);  // by price
+             EXPECT_EQ(column(*dialog.Query, QStringLiteral("CODIGO")), (QStringList{"7", "8", "5", "4", "2", "1"}));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 0, 0, 0, 0, 1}));
+             EXPECT_EQ(dialog.Query->SQL().lines(), sortedByPrice);
+             test::clickTitle(grid, 0);  // the ticks: no order of the statement's own
+             EXPECT_EQ(dialog.Query->SQL().lines(), sortedByPrice);
+             focusFirstTick();
+             tickRows({0});  // 7
+             search(QStringLiteral("corte"));  // the search keeps the order
+             EXPECT_EQ(column(*dialog.Query, QStringLiteral("CODIGO")), (QStringList{"7", "8"}));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{1, 0}));
+             EXPECT_EQ(dialog.Query->SQL().lines().last(), QStringLiteral("ORDER BY \"PRECO\""));
+             key(Qt::Key_Return);
+         },
+         {"1", "7"}},
+        {"the statement's own ticks, shown or not",
+         "select case when CODIGO in (3, 4) then 1 else 0 end SEL, CODIGO, DESCRICAO, PRECO, ATIVO "
+         "from vorna.produto order by CODIGO",
+         [&] {
+             search(QStringLiteral("bovina"));
+             EXPECT_EQ(ticks(*dialog.Query), (QList<int>{0, 0}));
+             key(Qt::Key_Return);
+         },
+         {"3", "4"}},
+        {"all selected, then another search", kTicks,
+         [&] {
+             click(dialog.btnSelecionarTodos);
+             search(QStringLiteral("alcatra"));  // one row: chosen at once
+         },
+         kActive},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        multipleChoice(c.sql);
+        answer([&](QWidget*) {
+            c.steps();
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "still open";
+                dialog.reject();
+            }
+        });
+        const std::optional<QStringList> chosen = dialog.Open();
+        ASSERT_TRUE(chosen.has_value());
+        EXPECT_EQ(*chosen, c.chosen);
     }
 }

@@ -2,6 +2,8 @@
 #include "lookup/pesquisa_global2.h"
 #include "lookup/pesquisa_global5.h"
 #include "forms/db_grid.h"
+#include "forms/tool_bar_strip.h"
+#include "platform/core/exception.h"
 #include "lookup_data.h"
 #include "lookup_input.h"
 #include "platform/app/application.h"
@@ -18,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <functional>
 
 using namespace vorna;
 
@@ -27,6 +31,8 @@ using test::clickTitle;
 using test::column;
 using test::key;
 using test::type;
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
 
 class LookupTest : public testing::Test {
 protected:
@@ -160,32 +166,42 @@ TEST_F(LookupTest, RowIdIsNeverShownNorOffered) {
     EXPECT_EQ(dialog.ComboBox1->currentText(), QStringLiteral("Descrição"));
 }
 
-TEST_F(LookupTest, OnlyAToZChangeCase) {
+TEST_F(LookupTest, TheTypedWordIsCaseMappedAsTheDatabaseMapsTheColumn) {
+    // The database's Upper and Lower map accented letters too: the typed
+    // word must be mapped by the same rules, or a word typed in small
+    // letters never finds itself stored in capitals.
     struct Case {
         const char* typed;
         QRadioButton* TF_PesquisaGlobal5::*letterCase;
         int rows;
+        const char* bound;
     };
     const Case cases[] = {
-        {"suína", &TF_PesquisaGlobal5::RB_Maiusculas, 0},       // "SUíNA" against "SUÍNA"
-        {"SUÍNA", &TF_PesquisaGlobal5::RB_Maiusculas, 1},
-        {"costela", &TF_PesquisaGlobal5::RB_Minusculas, 1},
-        {"costela", &TF_PesquisaGlobal5::RB_Identico, 0},
-        {"COSTELA SUÍNA", &TF_PesquisaGlobal5::RB_Identico, 1},
+        {"suína", &TF_PesquisaGlobal5::RB_Maiusculas, 1, "%SUÍNA%"},
+        {"SUÍNA", &TF_PesquisaGlobal5::RB_Maiusculas, 1, "%SUÍNA%"},
+        {"linguiça", &TF_PesquisaGlobal5::RB_Maiusculas, 1, "%LINGUIÇA%"},
+        {"COSTELA SUÍNA", &TF_PesquisaGlobal5::RB_Minusculas, 1, "%costela suína%"},
+        {"costela", &TF_PesquisaGlobal5::RB_Identico, 0, "%costela%"},
+        {"suína", &TF_PesquisaGlobal5::RB_Identico, 0, "%suína%"},
+        {"COSTELA SUÍNA", &TF_PesquisaGlobal5::RB_Identico, 1, "%COSTELA SUÍNA%"},
     };
     for (const Case& c : cases) {
         TF_PesquisaGlobal5 dialog;
         int rows = -1;
+        QString bound;
         answer([&](QWidget*) {
-            (dialog.*(c.letterCase))->setChecked(true);
+            click((dialog.*(c.letterCase)));
+            dialog.Word_Search->setFocus();
             type(QString::fromUtf8(c.typed));
             dialog.Localizar1->trigger();
+            bound = dialog.Query->ParamByName(SearchParamName()).AsString();
             rows = dialog.isVisible() ? CountRowsUpTo(*dialog.Query, 10) : 1;
             if (dialog.isVisible())
                 dialog.B_Cancela->click();
         });
         dialog.Open(kProducts, 1, 2, 3, pgStyle::pgWordSearch, QString());
         EXPECT_EQ(rows, c.rows) << c.typed;
+        EXPECT_EQ(bound, QString::fromUtf8(c.bound)) << c.typed;
     }
 }
 
@@ -362,4 +378,190 @@ TEST_F(LookupTest, ASortTheStatementCannotTakeRestoresIt) {
     EXPECT_EQ(dialogs.calls()[0].kind, MessageKind::Error);
     EXPECT_EQ(after, before);
     EXPECT_EQ(rows, test::LookupData::kFixedRows);
+}
+
+// ---- Keys, looks and what Open checks ----------------------------------------
+
+TEST_F(LookupTest, EnterSearchesFromTheSearchPanelAndConfirmsFromTheGrid) {
+    // Before this, OK was Enter for the whole window: a mode clicked, then
+    // Enter, closed the dialog on the first row without searching.
+    const struct {
+        const char* name;
+        QRadioButton* TF_PesquisaGlobal::*mode;  // clicked after typing; null: the focus stays in the text
+        Qt::Key enter;
+        QStringList found;
+        QString chosen;
+    } cases[] = {
+        {"from the search text", nullptr, Qt::Key_Return, {"5", "6"}, "FRANGO INTEIRO"},
+        {"after clicking Iniciado por", &TF_PesquisaGlobal::RB_IniciadoPor, Qt::Key_Return, {"5"}, "FRANGO INTEIRO"},
+        {"after clicking Finalizado por, number pad Enter", &TF_PesquisaGlobal::RB_FinalizadoPor, Qt::Key_Enter, {"6"},
+         "PEITO DE FRANGO"},
+    };
+    for (const auto& c : cases) {
+        TF_PesquisaGlobal dialog;
+        prepare(dialog, kWordSearch);
+        QStringList found;
+        bool openAfterEnter = false, gridFocused = false;
+        answer([&](QWidget*) {
+            type(QStringLiteral("frango"));
+            if (c.mode) {
+                click(dialog.*(c.mode));
+                EXPECT_TRUE((dialog.*(c.mode))->hasFocus()) << c.name;
+            }
+            key(c.enter);
+            openAfterEnter = dialog.isVisible();
+            if (!openAfterEnter)
+                return;  // confirmed without searching
+            found = column(*dialog.Query, 0);
+            gridFocused = dialog.DBGrid1->hasFocus();
+            key(c.enter);  // in the grid: confirms on the first row found
+        });
+        EXPECT_EQ(dialog.Open().toString().toStdString(), c.chosen.toStdString()) << c.name;
+        EXPECT_TRUE(openAfterEnter) << c.name;
+        EXPECT_EQ(found, c.found) << c.name;
+        EXPECT_TRUE(gridFocused) << c.name;
+    }
+}
+
+TEST_F(LookupTest, TheGridsKeysAreTheGrids) {
+    TF_PesquisaGlobal dialog;
+    prepare(dialog, kWordSearch);
+    QStringList afterF3;
+    answer([&](QWidget*) {
+        type(QStringLiteral("bovina"));
+        dialog.DBGrid1->setFocus();
+        key(Qt::Key_F3);  // the grid's "&Pesquisar"
+        afterF3 = column(*dialog.Query, 0);
+        key(Qt::Key_Escape);  // the grid's "Cancela"
+    });
+    EXPECT_TRUE(dialog.Open().isNull());
+    EXPECT_EQ(afterF3, (QStringList{"1", "2"}));
+}
+
+TEST_F(LookupTest, TheTwinsSearchPanelSearchesOnEnterWhereverItsFocusIs) {
+    const struct {
+        const char* name;
+        std::function<void(TF_PesquisaGlobal2&)> beforeEnter;
+        QString condition;
+        QStringList found;
+    } cases[] = {
+        {"from the search text", [](TF_PesquisaGlobal2&) {}, "WHERE Upper(\"Descrição\") LIKE :pesquisa_valor",
+         {"5", "6"}},
+        {"after changing the operator",
+         [](TF_PesquisaGlobal2& d) {
+             d.ComboBox2->setFocus();
+             key(Qt::Key_Down);  // "Contendo" to "Iniciado"
+         },
+         "WHERE Upper(\"Descrição\") LIKE :pesquisa_valor", {"5"}},
+        {"after clicking a letter case", [](TF_PesquisaGlobal2& d) { click(d.RB_Identico); },
+         "WHERE \"Descrição\" LIKE :pesquisa_valor", {}},
+    };
+    for (const auto& c : cases) {
+        TF_PesquisaGlobal2 dialog;
+        bool openAfterEnter = false;
+        QString condition;
+        QStringList found;
+        answer([&](QWidget*) {
+            EXPECT_EQ(dialog.Localizar2->text(), QStringLiteral("&Localizar"));
+            type(QStringLiteral("frango"));
+            c.beforeEnter(dialog);
+            key(Qt::Key_Return);
+            openAfterEnter = dialog.isVisible();
+            condition = dialog.Query->SQL().lines().value(4);
+            found = column(*dialog.Query, 0);
+            if (openAfterEnter)
+                dialog.B_Cancela->click();
+        });
+        dialog.Open(kProducts, 1, 2, 1, pgStyle::pgWordSearch);
+        EXPECT_TRUE(openAfterEnter) << c.name;
+        EXPECT_EQ(condition, c.condition) << c.name;
+        EXPECT_EQ(found, c.found) << c.name;
+    }
+}
+
+namespace {
+
+// Pixels of a caption drawn in the toolbar's navy, and in grey.
+struct CaptionInk {
+    int navy = 0;
+    int grey = 0;
+};
+CaptionInk captionInk(QToolButton* button) {
+    const QImage image = button->grab().toImage();
+    const QRect caption = GlyphAboveCaptionLayout(button).caption;
+    CaptionInk ink;
+    for (int y = caption.top(); y <= caption.bottom(); ++y)
+        for (int x = caption.left(); x <= caption.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.blue() >= 90 && c.red() <= 70 && c.green() <= 70)
+                ++ink.navy;
+            else if (std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12 && c.red() > 60 &&
+                     c.red() < 225)
+                ++ink.grey;
+        }
+    return ink;
+}
+
+} // namespace
+
+TEST_F(LookupTest, ADisabledSearchButtonGreysItsCaption) {
+    TF_PesquisaGlobal5 dialog;
+    CaptionInk disabled, enabled;
+    answer([&](QWidget*) {
+        ASSERT_FALSE(dialog.B_Localiza->isEnabled());
+        disabled = captionInk(dialog.B_Localiza);
+        type(QStringLiteral("x"));
+        ASSERT_TRUE(dialog.B_Localiza->isEnabled());
+        enabled = captionInk(dialog.B_Localiza);
+        dialog.B_Cancela->click();
+    });
+    dialog.Open(kProducts, 1, 2, 3, pgStyle::pgWordSearch, QString());
+    EXPECT_GT(enabled.navy, 20);
+    EXPECT_EQ(disabled.navy, 0);
+    EXPECT_GT(disabled.grey, 20);
+}
+
+TEST_F(LookupTest, AColumnOrOperatorTheStatementLacksIsSaidBeforeTheDialogOpens) {
+    const struct {
+        const char* name;
+        std::function<QVariant()> open;
+        QString message;  // empty: the dialog opens
+    } cases[] = {
+        {"simple lookup, result column",
+         [] {
+             TF_PesquisaGlobal d;
+             prepare(d, kWordSearch);
+             d.ResultField = 4;
+             return d.Open();
+         },
+         "The lookup has no result column 4; there are 3: 1 CODIGO, 2 DESCRICAO, 3 PRECO"},
+        {"result column",
+         [] { return TF_PesquisaGlobal5().Open(kProducts, 5, 2, 3, pgStyle::pgWordSearch, QString()); },
+         "The lookup has no result column 5; there are 4: 1 Código, 2 Descrição, 3 Preço, 4 ROWID"},
+        {"search column",
+         [] { return TF_PesquisaGlobal5().Open(kProducts, 1, 7, 3, pgStyle::pgWordSearch, QString()); },
+         "The lookup has no column to search by 7; there are 4: 1 Código, 2 Descrição, 3 Preço, 4 ROWID"},
+        {"operator", [] { return TF_PesquisaGlobal2().Open(kProducts, 1, 2, 10, pgStyle::pgWordSearch); },
+         "The lookup has no operator 10; there are 9: 1 Contendo, 2 Iniciado, 3 Finalizado, 4 =, 5 <, 6 <=, 7 >, "
+         "8 >=, 9 <>"},
+        {"search column 0", [] { return TF_PesquisaGlobal2().Open(kProducts, 1, 0, 1, pgStyle::pgWordSearch); },
+         "The lookup has no column to search by 0; there are 4"},
+        // Without the search panel nothing is searched by: only the result counts.
+        {"list style",
+         [] { return TF_PesquisaGlobal5().Open(kProducts, 1, 9, 99, pgStyle::pgSingle, QString()); }, ""},
+    };
+    for (const auto& c : cases) {
+        const int shownBefore = modal.shown();
+        if (c.message.isEmpty())
+            answer([](QWidget*) { key(Qt::Key_Escape); });
+        QString said;
+        try {
+            c.open();
+        } catch (const Exception& e) {
+            said = e.message();
+        }
+        EXPECT_TRUE(c.message.isEmpty() ? said.isEmpty() : said.startsWith(c.message)) << c.name << ": "
+                                                                                         << said.toStdString();
+        EXPECT_EQ(modal.shown(), shownBefore + (c.message.isEmpty() ? 1 : 0)) << c.name;
+    }
 }
