@@ -152,14 +152,25 @@ QString maskInside(const SqlToken& t, int depth) {
     return t.text.left(open) + shown + t.text.right(close);
 }
 
-// The role change at s, as shown: its words, its role when that is a name,
-// and its password never.
+// "IDENTIFIED BY ********" in the statement's own spelling of the words;
+// a missing BY stays missing.
+QString maskedPassword(const Tokens& t, std::size_t identified) {
+    QString out = t[identified].text;
+    const std::size_t by = nextSolid(t, identified + 1);
+    if (by < t.size() && isWord(t[by], "BY"))
+        out += QLatin1Char(' ') + t[by].text;
+    return out + QLatin1Char(' ') + QLatin1String(kHidden);
+}
+
+// The role change at s, as shown: its words as written, its role when that
+// is a name, and its password never. Comments between the words are left
+// out, since they are where the statement is not read.
 QString maskedRole(const Tokens& t, const RoleStatement& s) {
-    QString out = QStringLiteral("SET ROLE");
+    QString out = t[s.set].text + QLatin1Char(' ') + t[nextSolid(t, s.set + 1)].text;
     if (s.role != RoleStatement::npos)
         out += QLatin1Char(' ') + t[s.role].text;
     if (s.identified != RoleStatement::npos)
-        out += QStringLiteral(" IDENTIFIED BY ") + QLatin1String(kHidden);
+        out += QLatin1Char(' ') + maskedPassword(t, s.identified);
     else if (s.status != RoleStatement::Accepted)
         out += QLatin1Char(' ') + QLatin1String(kHidden);
     return out;
@@ -174,25 +185,26 @@ QString maskText(const QString& text, int depth) {
     while (i < t.size()) {
         if (const std::optional<RoleStatement> s = ReadRoleStatement(t, i)) {
             const std::size_t afterRole = nextSolid(t, nextSolid(t, i + 1) + 1);
-            if (s->status != RoleStatement::Accepted && afterRole >= t.size()) {
-                // "SET ROLE" and nothing more: nothing to hide.
-                out += QStringLiteral("SET ROLE");
-                i = afterRole;
+            // "SET ROLE" and nothing more has nothing to hide; "SET ROLE =" is
+            // an assignment to a column named ROLE. An IDENTIFIED BY after
+            // either is still found below.
+            const bool noRole = s->status == RoleStatement::MissingRole &&
+                                (afterRole >= t.size() || t[afterRole].kind == SqlToken::Symbol);
+            if (!noRole) {
+                out += maskedRole(t, *s);
+                // What the adapter would not run is hidden to the end: where
+                // a mistyped password stops cannot be told.
+                if (s->status != RoleStatement::Accepted)
+                    return out;
+                i = s->end;
                 continue;
             }
-            out += maskedRole(t, *s);
-            // What the adapter would not run is hidden to the end: where a
-            // mistyped password stops cannot be told.
-            if (s->status != RoleStatement::Accepted)
-                return out;
-            i = s->end;
-            continue;
         }
         if (isWord(t[i], "IDENTIFIED")) {
             std::size_t password = RoleStatement::npos;
             const RoleStatement::Status status = readPassword(t, i, &password);
             if (status != RoleStatement::MissingBy) {
-                out += QStringLiteral("IDENTIFIED BY ") + QLatin1String(kHidden);
+                out += maskedPassword(t, i);
                 if (status != RoleStatement::Accepted)
                     return out;
                 i = password + 1;
@@ -202,7 +214,12 @@ QString maskText(const QString& text, int depth) {
         const SqlToken& tok = t[i];
         const bool quoted = tok.kind == SqlToken::String || tok.kind == SqlToken::QuotedName ||
                             tok.kind == SqlToken::Comment;
-        out += quoted ? maskInside(tok, depth) : tok.text;
+        if (quoted)
+            out += maskInside(tok, depth);
+        else if (tok.kind == SqlToken::Param)
+            out += QLatin1Char(':') + tok.text;  // the token holds the name only
+        else
+            out += tok.text;
         ++i;
     }
     return out;

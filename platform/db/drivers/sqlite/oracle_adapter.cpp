@@ -61,12 +61,13 @@ bool glues(QChar a, QChar b) {
 }
 
 // The engine reads these as markers of its own ("?", "?7", "@x", "$x",
-// "#x", ":€"); bound by nothing the caller named, they would take another
-// parameter's value or none. The server refuses them too.
-bool isForeignMarker(const SqlToken& t) {
+// "#x", ":€"), bound by nothing the caller named, or as quotes of names
+// ([x], `x`) that would hide from the adapter what the engine reads. The
+// server refuses them all.
+bool isForeignSymbol(const SqlToken& t) {
     if (t.kind != SqlToken::Symbol)
         return false;
-    static const char* const marks[] = {"?", "@", "$", "#", ":"};
+    static const char* const marks[] = {"?", "@", "$", "#", ":", "[", "]", "`"};
     for (const char* m : marks)
         if (t.text == QLatin1String(m))
             return true;
@@ -189,11 +190,22 @@ private:
                                              "SET ROLE ... IDENTIFIED BY ..."));
     }
 
+    // A name the server allows with '#' in it ("EMP#"): the engine would
+    // read "#..." as a marker of its own, so the name is written quoted, in
+    // upper case as the server keeps an unquoted name.
+    QString wordText(const SqlToken& tok) {
+        if (!tok.text.contains(QLatin1Char('#')))
+            return tok.text;
+        const QString name = tok.text.toUpper();
+        out_.quotedNames.insert(name);
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    }
+
     // What a plain statement may not hold: the engine's own markers, and
     // the role routine under the engine's name for it.
     void refuseForeignText(const Tokens& t, size_t from, size_t to) const {
         for (size_t i = from; i < to; ++i) {
-            if (isForeignMarker(t[i]))
+            if (isForeignSymbol(t[i]))
                 throw EDatabaseError(QStringLiteral("ORA-00911: invalid character '%1'").arg(t[i].text));
             if (roleRoutine_ && (t[i].kind == SqlToken::Word || t[i].kind == SqlToken::QuotedName) &&
                 identifierText(t[i]).compare(*roleRoutine_, Qt::CaseInsensitive) == 0)
@@ -317,7 +329,7 @@ private:
     size_t word(const Tokens& t, size_t i, size_t to, bool afterDot, QString& out, bool& pendingTableOpen) {
         const SqlToken& tok = t[i];
         if (afterDot) {
-            out += tok.text;
+            out += wordText(tok);
             return i;
         }
         QString name;
@@ -351,7 +363,7 @@ private:
         else if (isWord(tok, "DELETE") && n < to && !isWord(t[n], "FROM"))
             out += tok.text + QLatin1String(" FROM");
         else
-            out += tok.text;
+            out += wordText(tok);
         return i;
     }
 
