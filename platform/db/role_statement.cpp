@@ -176,6 +176,45 @@ QString maskedRole(const Tokens& t, const RoleStatement& s) {
     return out;
 }
 
+// A call of the role routine, SYS.SET_ROLE(...) or the engine's
+// SYS__SET_ROLE(...), with the word at `i`: the index of its "(", or
+// nothing. The adapter refuses the call, but the text of it may still reach
+// a trace before that.
+std::optional<std::size_t> roleRoutineCall(const Tokens& t, std::size_t i) {
+    bool named = isWord(t[i], "SYS__SET_ROLE");
+    if (!named && isWord(t[i], "SET_ROLE") && i >= 2) {
+        std::size_t k = i;
+        auto previousSolid = [&t](std::size_t& at) {
+            while (at > 0) {
+                --at;
+                if (!isBlank(t[at]))
+                    return true;
+            }
+            return false;
+        };
+        named = previousSolid(k) && t[k].kind == SqlToken::Symbol && t[k].text == QLatin1String(".") &&
+                previousSolid(k) && isWord(t[k], "SYS");
+    }
+    const std::size_t open = nextSolid(t, i + 1);
+    if (!named || open >= t.size() || t[open].kind != SqlToken::Symbol || t[open].text != QLatin1String("("))
+        return std::nullopt;
+    return open;
+}
+
+// Index after the ")" that closes the "(" at `open`, or the end.
+std::size_t afterClose(const Tokens& t, std::size_t open) {
+    int depth = 0;
+    for (std::size_t k = open; k < t.size(); ++k) {
+        if (t[k].kind != SqlToken::Symbol)
+            continue;
+        if (t[k].text == QLatin1String("("))
+            ++depth;
+        else if (t[k].text == QLatin1String(")") && --depth == 0)
+            return k + 1;
+    }
+    return t.size();
+}
+
 QString maskText(const QString& text, int depth) {
     if (!speaksOfSecrets(text))
         return text;
@@ -210,6 +249,11 @@ QString maskText(const QString& text, int depth) {
                 i = password + 1;
                 continue;
             }
+        }
+        if (const std::optional<std::size_t> open = roleRoutineCall(t, i)) {
+            out += t[i].text + QStringLiteral("(") + QLatin1String(kHidden) + QStringLiteral(")");
+            i = afterClose(t, *open);
+            continue;
         }
         const SqlToken& tok = t[i];
         const bool quoted = tok.kind == SqlToken::String || tok.kind == SqlToken::QuotedName ||

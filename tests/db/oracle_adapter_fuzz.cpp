@@ -8,7 +8,8 @@
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON
 //   ninja -C build-fuzz oracle_adapter_fuzz
-//   build-fuzz/bin/oracle_adapter_fuzz -max_len=2048 NEW_DIR tests/db/oracle_adapter_corpus
+//   build-fuzz/bin/oracle_adapter_fuzz -max_len=2048 -dict=tests/db/oracle_adapter_fuzz.dict \
+//     NEW_DIR tests/db/oracle_adapter_corpus
 
 #include "adapter_fuzz_case.h"
 

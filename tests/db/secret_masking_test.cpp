@@ -52,6 +52,11 @@ TEST(SecretMasking, HidesWhatTheAdapterReadsAsAPassword) {
         // than the adapter runs, so it goes with the password.
         {"delete from t; SET ROLE R IDENTIFIED BY certa", "delete from t; SET ROLE R IDENTIFIED BY ********"},
         {"delete from t; SET ROLE R IDENTIFIED BY certa; select 1", "delete from t; SET ROLE R IDENTIFIED BY ********"},
+        // The role routine's arguments, though the adapter refuses the call.
+        {"select sys.set_role('R', 'certa') from dual", "select sys.set_role(********) from dual"},
+        {"select SYS . SET_ROLE ( 'R', f('certa') ) x, SYS__SET_ROLE('R', 'certa')",
+         "select SYS . SET_ROLE(********) x, SYS__SET_ROLE(********)"},
+        {"select x.set_role('R', 'y') from t", "select x.set_role('R', 'y') from t"},
         // Nothing else changes.
         {"update t set role = 'x', identified = 1", "update t set role = 'x', identified = 1"},
         {"select papel from t where role = :role", "select papel from t where role = :role"},
