@@ -6,7 +6,7 @@
 
 namespace vorna::test {
 
-std::optional<RoutineRef> FuzzRoutines(const QString& upperName) {
+std::optional<RoutineRef> DemoRoutineLookup(const QString& upperName) {
     static const QHash<QString, RoutineRef::Kind> known = {
         {QStringLiteral("VORNA.PKG_VORNA.GET_EMPRESA"), RoutineRef::Function},
         {QStringLiteral("VORNA.PKG_VORNA.SET_EMPRESA"), RoutineRef::Procedure},
@@ -17,8 +17,6 @@ std::optional<RoutineRef> FuzzRoutines(const QString& upperName) {
         {QStringLiteral("VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL"), RoutineRef::Table},
         {QStringLiteral("SYS.SET_ROLE"), RoutineRef::Procedure},
         {QStringLiteral("NVL"), RoutineRef::Function},
-        {QStringLiteral("TO_CHAR"), RoutineRef::Function},
-        {QStringLiteral("TRUNC"), RoutineRef::Function},
     };
     auto it = known.constFind(upperName);
     if (it == known.constEnd())
@@ -26,7 +24,7 @@ std::optional<RoutineRef> FuzzRoutines(const QString& upperName) {
     return RoutineRef{it.value(), SqliteRoutineName(upperName)};
 }
 
-std::optional<QString> FuzzSessionTables(const QString& upperQualifiedName) {
+std::optional<QString> DemoSessionTables(const QString& upperQualifiedName) {
     if (upperQualifiedName == QLatin1String("VORNA.CLAUSULA_IN"))
         return QStringLiteral("vorna_clausula_in_1");
     if (upperQualifiedName == QLatin1String("VORNA.VORNA_SESSION"))
@@ -168,7 +166,7 @@ QString AdapterFault(const QString& statement) {
     (void)MaskSecrets(statement);
     AdaptedSql a;
     try {
-        a = AdaptOracleSql(statement, FuzzRoutines, FuzzSessionTables);
+        a = AdaptOracleSql(statement, DemoRoutineLookup, DemoSessionTables);
     } catch (const EDatabaseError&) {
         return QString();
     }

@@ -13,9 +13,9 @@
 namespace vorna::test {
 
 // The routines and session-private tables a demo connection offers, as the
-// adapter sees them.
-std::optional<RoutineRef> FuzzRoutines(const QString& upperName);
-std::optional<QString> FuzzSessionTables(const QString& upperQualifiedName);
+// adapter sees them (VORNA.CLAUSULA_IN is "vorna_clausula_in_1").
+std::optional<RoutineRef> DemoRoutineLookup(const QString& upperName);
+std::optional<QString> DemoSessionTables(const QString& upperQualifiedName);
 
 // A parameter marker as the embedded engine reads it in a statement text:
 // "?", "?N", ":name", "@name", "$name" or "#name", outside literals, quoted

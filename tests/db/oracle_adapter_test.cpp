@@ -1,3 +1,4 @@
+#include "adapter_fuzz_case.h"
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 
@@ -7,31 +8,8 @@ using namespace vorna;
 
 namespace {
 
-// The routines a demo connection offers, as the adapter sees them.
-std::optional<RoutineRef> lookup(const QString& name) {
-    static const QHash<QString, RoutineRef::Kind> known = {
-        {"VORNA.PKG_VORNA.GET_EMPRESA", RoutineRef::Function},
-        {"VORNA.PKG_VORNA.SET_EMPRESA", RoutineRef::Procedure},
-        {"VORNA.SET_NLS_PARAMETERS", RoutineRef::Procedure},
-        {"VORNA.PERMISSAO_EMPRESA", RoutineRef::Function},
-        {"VORNA.PKG_ERRO.MENSAGEM_ERRO", RoutineRef::Function},
-        {"VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", RoutineRef::Procedure},
-        {"VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL", RoutineRef::Table},
-        {"SYS.SET_ROLE", RoutineRef::Procedure},
-        {"NVL", RoutineRef::Function},
-    };
-    auto it = known.find(name);
-    if (it == known.end())
-        return std::nullopt;
-    return RoutineRef{it.value(), SqliteRoutineName(name)};
-}
-
-// The connection's own table for the session-private invoice choice.
-std::optional<QString> sessionTables(const QString& name) {
-    if (name == QLatin1String("VORNA.CLAUSULA_IN"))
-        return QStringLiteral("clausula_1");
-    return std::nullopt;
-}
+const auto lookup = test::DemoRoutineLookup;
+const auto sessionTables = test::DemoSessionTables;
 
 struct AdaptCase {
     const char* oracle;
@@ -110,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
         // no blank is added; where it would, one is.
         AdaptCase{"select sysdate'x', VORNA.PKG_VORNA.GET_EMPRESA\"y\" from dual",
                   {"select vorna_sysdate()'x', \"VORNA__PKG_VORNA__GET_EMPRESA\"()\"y\" from dual"}, {}},
-        AdaptCase{"update vorna.clausula_in\"x\" set a = 1", {"update temp.\"clausula_1\" \"x\" set a = 1"}, {}},
+        AdaptCase{"update vorna.clausula_in\"x\" set a = 1", {"update temp.\"vorna_clausula_in_1\" \"x\" set a = 1"}, {}},
         // A '#' in a name would start one of the engine's own markers.
         AdaptCase{"select emp#, e.cod#x from t e", {"select \"EMP#\", e.\"COD#X\" from t e"}, {}}));
 

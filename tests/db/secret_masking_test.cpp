@@ -3,6 +3,7 @@
 // unclosed quote, a role change quoted inside a message), and a bound value
 // named as a secret is masked in traces.
 
+#include "adapter_fuzz_case.h"
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 #include "platform/db/role_statement.h"
@@ -14,11 +15,7 @@ using namespace vorna;
 
 namespace {
 
-std::optional<RoutineRef> roleRoutineOnly(const QString& name) {
-    if (name == QLatin1String("SYS.SET_ROLE"))
-        return RoutineRef{RoutineRef::Procedure, SqliteRoutineName(name)};
-    return std::nullopt;
-}
+const auto routines = test::DemoRoutineLookup;
 
 TEST(SecretMasking, HidesWhatTheAdapterReadsAsAPassword) {
     const struct {
@@ -80,7 +77,7 @@ TEST(SecretMasking, EveryRoleChangeTheAdapterRunsIsMasked) {
     for (const char* s : statements) {
         SCOPED_TRACE(s);
         const QString statement = QString::fromUtf8(s);
-        const AdaptedSql a = AdaptOracleSql(statement, roleRoutineOnly);
+        const AdaptedSql a = AdaptOracleSql(statement, routines);
         ASSERT_EQ(a.statements.size(), 1);
         EXPECT_TRUE(a.statements.first().contains(QStringLiteral("Zq9"))) << "the routine gets the password";
         EXPECT_FALSE(MaskSecrets(statement).contains(QStringLiteral("Zq9"))) << MaskSecrets(statement).toStdString();
@@ -104,7 +101,7 @@ TEST(SecretMasking, TheAdapterRefusesWhatItCannotReadAsOneRoleChange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
         try {
-            AdaptOracleSql(QString::fromUtf8(c.statement), roleRoutineOnly);
+            AdaptOracleSql(QString::fromUtf8(c.statement), routines);
             ADD_FAILURE() << "accepted";
         } catch (const EDatabaseError& e) {
             EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
