@@ -27,8 +27,6 @@ std::optional<RoutineRef> DemoRoutineLookup(const QString& upperName) {
 std::optional<QString> DemoSessionTables(const QString& upperQualifiedName) {
     if (upperQualifiedName == QLatin1String("VORNA.CLAUSULA_IN"))
         return QStringLiteral("vorna_clausula_in_1");
-    if (upperQualifiedName == QLatin1String("VORNA.VORNA_SESSION"))
-        return QStringLiteral("vorna_session_1");
     return std::nullopt;
 }
 
