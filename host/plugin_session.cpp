@@ -4,6 +4,7 @@
 #include "platform/app/program_folder.h"
 #include "platform/core/exception.h"
 #include "platform/db/query.h"
+#include "platform/db/role_statement.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,8 @@ void PluginSession::writeHandoffRows(const Options& o) {
             "insert into vorna.vorna_session (name, c_value, n_value) values (:name, :valor, :ordem)"));
         q.ParamByName(QStringLiteral("name")).setAsString(QStringLiteral("*BDE*") + name);
         q.ParamByName(QStringLiteral("valor")).setAsString(value);
+        // A password handed over as a row is shown masked in traces.
+        q.ParamByName(QStringLiteral("valor")).setSecret(NamesSecret(name));
         q.ParamByName(QStringLiteral("ordem")).setAsFloat(order);
         q.ExecSQL();
         written_.push_back({QStringLiteral("*BDE*") + name, order});

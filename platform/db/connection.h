@@ -19,6 +19,7 @@ struct TBoundParam {
     QString name;
     TFieldType type = TFieldType::ftUnknown;
     QVariant value;
+    bool secret = false;  // never shown in a trace (see TParam::setSecret)
 };
 
 struct TColumnInfo {

@@ -12,8 +12,12 @@ public:
     ~EDatabaseError() override;
 };
 
-// Hides the password of "... IDENTIFIED BY <password>" wherever a statement
-// text may reach a trace, a message or a log.
+// Hides the password of a role change ("SET ROLE r IDENTIFIED BY p", read as
+// the adapter reads it, see role_statement.h) and of any "IDENTIFIED BY p",
+// wherever a statement text may reach a trace, a message or a log. A role
+// change the adapter would not run is hidden from its role to the end of the
+// text; literals, quoted names and comments are read inside too, since a
+// message quotes the statement it is about.
 VORNA_PLATFORM_API QString MaskSecrets(const QString& statement);
 
 // Hides the password of an ODBC connection string ("...;PWD=secret;...",

@@ -223,7 +223,7 @@ QVector<TBoundParam> TQuery::boundParams() {
     for (const auto& p : params_) {
         if (p->DataType() == TFieldType::ftUnknown)
             throw EDatabaseError(QStringLiteral("No value for parameter '%1'").arg(p->Name()));
-        out.append(TBoundParam{p->Name(), p->DataType(), p->Value()});
+        out.append(TBoundParam{p->Name(), p->DataType(), p->Value(), p->IsSecret()});
     }
     return out;
 }

@@ -45,10 +45,18 @@ public:
     QString AsString() const;
     double AsFloat() const;
 
+    // A value that is a secret under a name that does not say so (a
+    // password written as one row of a name/value table): traces show it
+    // masked. A value whose parameter's name says it is a password is
+    // masked without this (NamesSecret).
+    void setSecret(bool secret) { secret_ = secret; }
+    bool IsSecret() const { return secret_; }
+
 private:
     QString name_;
     TFieldType type_ = TFieldType::ftUnknown;
     QVariant value_;
+    bool secret_ = false;
 };
 
 // A column of an open query, read on its current row.

@@ -4,6 +4,7 @@
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/odbc/odbc_connection.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
+#include "platform/db/role_statement.h"
 
 #include <algorithm>
 
@@ -79,7 +80,17 @@ void TSession::runConnectionHooks(TConnection& connection) {
 
 void TSession::trace(const QString& sql, const QVector<TBoundParam>& params) const {
     if (trace_)
-        trace_(TTraceEvent{MaskSecrets(sql), params});
+        trace_(TTraceEvent{MaskSecrets(sql), MaskSecretParams(params)});
+}
+
+QVector<TBoundParam> MaskSecretParams(QVector<TBoundParam> params) {
+    for (TBoundParam& p : params) {
+        if ((p.secret || NamesSecret(p.name)) && !p.value.isNull()) {
+            p.value = QStringLiteral("********");
+            p.secret = true;
+        }
+    }
+    return params;
 }
 
 TDatabase* TSession::findDatabase(const QString& name) const {

@@ -16,8 +16,13 @@ class TDatabase;
 
 struct TTraceEvent {
     QString sql;                  // as the caller sent it, secrets masked
-    QVector<TBoundParam> params;  // in order of first appearance
+    QVector<TBoundParam> params;  // in order of first appearance; a secret's
+                                  // value (see MaskSecretParams) masked
 };
+
+// The values a trace may show: a non-null value of a parameter marked
+// secret, or whose name says it is one (NamesSecret), becomes "********".
+VORNA_PLATFORM_API QVector<TBoundParam> MaskSecretParams(QVector<TBoundParam> params);
 
 // A database session: it opens and owns connections, knows the database
 // components by name and reports every statement to the trace callback.

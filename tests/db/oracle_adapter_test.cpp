@@ -1,3 +1,4 @@
+#include "adapter_fuzz_case.h"
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 
@@ -7,24 +8,8 @@ using namespace vorna;
 
 namespace {
 
-// The routines a demo connection offers, as the adapter sees them.
-std::optional<RoutineRef> lookup(const QString& name) {
-    static const QHash<QString, RoutineRef::Kind> known = {
-        {"VORNA.PKG_VORNA.GET_EMPRESA", RoutineRef::Function},
-        {"VORNA.PKG_VORNA.SET_EMPRESA", RoutineRef::Procedure},
-        {"VORNA.SET_NLS_PARAMETERS", RoutineRef::Procedure},
-        {"VORNA.PERMISSAO_EMPRESA", RoutineRef::Function},
-        {"VORNA.PKG_ERRO.MENSAGEM_ERRO", RoutineRef::Function},
-        {"VORNA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA", RoutineRef::Procedure},
-        {"VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL", RoutineRef::Table},
-        {"SYS.SET_ROLE", RoutineRef::Procedure},
-        {"NVL", RoutineRef::Function},
-    };
-    auto it = known.find(name);
-    if (it == known.end())
-        return std::nullopt;
-    return RoutineRef{it.value(), SqliteRoutineName(name)};
-}
+const auto lookup = test::DemoRoutineLookup;
+const auto sessionTables = test::DemoSessionTables;
 
 struct AdaptCase {
     const char* oracle;
@@ -37,8 +22,8 @@ struct AdaptCase {
 class OracleAdapterTest : public testing::TestWithParam<AdaptCase> {};
 
 TEST_P(OracleAdapterTest, Rewrites) {
-    const AdaptedSql a = AdaptOracleSql(QString::fromUtf8(GetParam().oracle), lookup);
-    EXPECT_EQ(a.statements, GetParam().sqlite);
+    const AdaptedSql a = AdaptOracleSql(QString::fromUtf8(GetParam().oracle), lookup, sessionTables);
+    EXPECT_EQ(a.statements, GetParam().sqlite) << a.statements.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(a.paramNames, GetParam().params);
 }
 
@@ -90,7 +75,56 @@ INSTANTIATE_TEST_SUITE_P(
         AdaptCase{"SET ROLE VORNA_USER IDENTIFIED BY ABC123",
                   {"SELECT \"SYS__SET_ROLE\"('VORNA_USER', 'ABC123')"}, {}},
         AdaptCase{"SET ROLE VORNA_USER IDENTIFIED BY \"it's\"",
-                  {"SELECT \"SYS__SET_ROLE\"('VORNA_USER', 'it''s')"}, {}}));
+                  {"SELECT \"SYS__SET_ROLE\"('VORNA_USER', 'it''s')"}, {}},
+        AdaptCase{"SET/**/ROLE VORNA_USER IDENTIFIED/**/BY \"pw\";",
+                  {"SELECT \"SYS__SET_ROLE\"('VORNA_USER', 'pw')"}, {}},
+        // A dropped TABLE( or its ")" leaves its neighbours apart: two
+        // literals stay two, and a marker does not take the digits after it.
+        AdaptCase{"select 'a'TABLE('b') x from dual", {"select 'a' 'b' x from dual"}, {}},
+        AdaptCase{"select :a, TABLE(:ne)1 x from dual", {"select ?1, ?2 1 x from dual"}, {"a", "ne"}},
+        AdaptCase{"select x from TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(1))S",
+                  {"select x from \"VORNA_MAT__PKG_SALDO_ESTOQUE__PPL_SALDO_ESTOQUE_ATUAL\"(1)S"}, {}},
+        // Where the rewrite ends in a bracket nothing can run into it, and
+        // no blank is added; where it would, one is.
+        AdaptCase{"select sysdate'x', VORNA.PKG_VORNA.GET_EMPRESA\"y\" from dual",
+                  {"select vorna_sysdate()'x', \"VORNA__PKG_VORNA__GET_EMPRESA\"()\"y\" from dual"}, {}},
+        AdaptCase{"update vorna.clausula_in\"x\" set a = 1", {"update temp.\"vorna_clausula_in_1\" \"x\" set a = 1"}, {}},
+        // A '#' in a name would start one of the engine's own markers.
+        AdaptCase{"select emp#, e.cod#x from t e", {"select \"EMP#\", e.\"COD#X\" from t e"}, {}}));
+
+TEST(OracleAdapter, RefusesWhatTheEngineWouldReadOtherwise) {
+    const struct {
+        const char* statement;
+        const char* error;
+    } cases[] = {
+        // The engine's own markers would be bound by nothing the caller named.
+        {"select ? from dual", "ORA-00911: invalid character '?'"},
+        {"select a from t where b = ?1", "ORA-00911: invalid character '?'"},
+        {"select @x from dual", "ORA-00911: invalid character '@'"},
+        {"select $x from dual", "ORA-00911: invalid character '$'"},
+        {"select #x from dual", "ORA-00911: invalid character '#'"},
+        {"select :\u20ac from dual", "ORA-00911: invalid character ':'"},
+        {"select [a] from t", "ORA-00911: invalid character '['"},
+        {"select `a` from t", "ORA-00911: invalid character '`'"},
+        {"BEGIN VORNA.PKG_VORNA.SET_EMPRESA(?); END;", "ORA-00911: invalid character '?'"},
+        // The role routine takes a password: SET ROLE is its only way in.
+        {"select sys.set_role('VORNA_USER', 'pw') from dual", "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+        {"select SYS.SET_ROLE from dual", "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+        {"select SYS__SET_ROLE('VORNA_USER', 'pw') from dual", "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+        {"select \"sys__set_role\"('VORNA_USER', 'pw') from dual", "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+        {"BEGIN SYS.SET_ROLE('VORNA_USER', 'pw'); END;", "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        try {
+            const AdaptedSql a = AdaptOracleSql(QString::fromUtf8(c.statement), lookup);
+            ADD_FAILURE() << "adapted to " << a.statements.join(QLatin1Char('|')).toStdString();
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.error))) << e.message().toStdString();
+            EXPECT_FALSE(e.message().contains(QStringLiteral("pw")));
+        }
+    }
+}
 
 TEST(OracleAdapter, UnknownProcedureInBlockIsAnError) {
     try {

@@ -127,6 +127,91 @@ TEST_F(SqlCommand, TheRolePasswordNeverShows) {
     }
 }
 
+TEST_F(SqlCommand, SecretsNeverShowInTracesHeadingsOrMessages) {
+    const QString password = vorna::test::DemoDatabase::rolePassword();
+    const struct {
+        QString statement;
+        int code;
+        QString secret;
+        const char* said;  // in the message (code 1) or the trace (code 0)
+    } cases[] = {
+        // The adapter takes comments between the words, so the masker does.
+        {QStringLiteral("SET/**/ROLE VORNA_USER IDENTIFIED/**/BY \"%1\"").arg(password), 0, password,
+         "SQL> SET ROLE VORNA_USER IDENTIFIED BY ********"},
+        {QStringLiteral("SET -- o papel\nROLE VORNA_USER IDENTIFIED BY /* a senha */ %1").arg(password), 0, password,
+         "SQL> SET ROLE VORNA_USER IDENTIFIED BY ********"},
+        {QStringLiteral("set role vorna_user identified by \"ERRADA77"), 1, QStringLiteral("ERRADA77"),
+         "ORA-01740: missing double quote in identifier"},
+        // The role routine is not callable from a query: its arguments would
+        // be the column's heading.
+        {QStringLiteral("select sys.set_role('VORNA_USER', 'ERRADA77') from dual"), 1, QStringLiteral("ERRADA77"),
+         "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+        {QStringLiteral("select SYS__SET_ROLE('VORNA_USER', '%1') p from dual").arg(password), 1, password,
+         "ORA-00904: SYS.SET_ROLE: invalid identifier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement.toStdString());
+        const HostResult r = sql(QStringList{QStringLiteral("--trace-sql"), c.statement});
+        EXPECT_EQ(r.code, c.code) << r.errText().toStdString();
+        EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.said))) << r.errText().toStdString();
+        EXPECT_FALSE(r.outText().contains(c.secret)) << r.outText().toStdString();
+        EXPECT_FALSE(r.errText().contains(c.secret)) << r.errText().toStdString();
+    }
+}
+
+TEST_F(SqlCommand, BoundValuesNamedAsSecretsAreMaskedInTheTrace) {
+    const HostResult r = sql(QStringList{QStringLiteral("--trace-sql"), QStringLiteral("--param"),
+                                         QStringLiteral("nova_senha=Zq9segredo"), QStringLiteral("--param"),
+                                         QStringLiteral("codigo=7"),
+                                         QStringLiteral("select length(:nova_senha) n, :codigo c from dual")});
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_TRUE(r.errText().contains(QStringLiteral(":nova_senha = ********"))) << r.errText().toStdString();
+    EXPECT_TRUE(r.errText().contains(QStringLiteral(":codigo = 7"))) << r.errText().toStdString();
+    EXPECT_FALSE(r.errText().contains(QStringLiteral("Zq9segredo"))) << r.errText().toStdString();
+    // The statement still gets the value itself.
+    EXPECT_TRUE(r.outText().contains(QStringLiteral("10"))) << r.outText().toStdString();
+}
+
+TEST_F(SqlCommand, AHandedOverPasswordIsMaskedInTheTrace) {
+    // The library takes its connection parameters as rows of a name/value
+    // table; the row's name says which value is a password.
+    const HostResult r = runHost({QStringLiteral("attach"), QStringLiteral("--trace-sql"), QStringLiteral("--db"),
+                                  demo.folder(), QStringLiteral("--param"), QStringLiteral("PASSWORD=Zq9segredo"),
+                                  QStringLiteral("--param"), QStringLiteral("Senha do banco=Wx8segredo"),
+                                  QStringLiteral("--param"), QStringLiteral("ROLE=Vy7visivel")},
+                                 out);
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    const QString all = r.outText() + r.errText();
+    EXPECT_TRUE(all.contains(QStringLiteral(":name = *BDE*PASSWORD"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral(":valor = ********"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Zq9segredo"))) << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Wx8segredo"))) << all.toStdString();
+    // A value under another name is shown as it is.
+    EXPECT_TRUE(all.contains(QStringLiteral(":valor = Vy7visivel"))) << all.toStdString();
+}
+
+TEST_F(SqlCommand, ATableSourceKeepsItsNeighboursApart) {
+    // The TABLE( and ")" the engine does without must not join what stood
+    // on either side of them: two literals are no literal with a quote in
+    // it, and a marker followed by digits is no other marker.
+    const struct {
+        QStringList args;
+        const char* refused;
+    } cases[] = {
+        {{QStringLiteral("select 'a'TABLE('b') x from dual")}, "syntax error"},
+        {{QStringLiteral("--param"), QStringLiteral("a=1"), QStringLiteral("--param"), QStringLiteral("ne=2"),
+          QStringLiteral("select :a, TABLE(:ne)1 x from dual")},
+         "syntax error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const HostResult r = sql(c.args);
+        EXPECT_EQ(r.code, 1) << r.outText().toStdString();
+        EXPECT_TRUE(r.errText().contains(QString::fromUtf8(c.refused))) << r.errText().toStdString();
+        EXPECT_TRUE(r.outText().isEmpty()) << r.outText().toStdString();
+    }
+}
+
 TEST_F(SqlCommand, ControlCharactersInTheDataAreShownEscaped) {
     const struct {
         const char* statement;

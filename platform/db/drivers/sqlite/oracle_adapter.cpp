@@ -1,6 +1,7 @@
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
 
 #include "platform/db/database_error.h"
+#include "platform/db/role_statement.h"
 #include "platform/db/sql_lexer.h"
 
 #include <vector>
@@ -34,10 +35,43 @@ QString sqlQuote(const QString& s) {
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QString identifierText(const SqlToken& t) {
-    if (t.kind == SqlToken::QuotedName)
-        return t.text.mid(1, t.text.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return t.text;
+QString identifierText(const SqlToken& t) { return RoleNameText(t); }
+
+// Whether two characters would run into one token of the engine if nothing
+// stood between them: words and numbers with each other, quotes with words
+// and quotes ('a''b' is one literal, x'41' a blob), a marker's digits with
+// a number, and the operators and comment openers of two characters.
+bool glues(QChar a, QChar b) {
+    auto solid = [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#') ||
+               c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') ||
+               (c.unicode() >= 0x80 && !c.isSpace());
+    };
+    if (solid(a) && solid(b))
+        return true;
+    if ((a == QLatin1Char('.') && b.isDigit()) || (a.isDigit() && b == QLatin1Char('.')))
+        return true;
+    if ((a == QLatin1Char('?') || a == QLatin1Char(':') || a == QLatin1Char('@')) && solid(b))
+        return true;
+    static const char* const pairs[] = {"--", "/*", "*/", "||", "<=", "<>", "<<", ">=", ">>", "!=", "=="};
+    for (const char* p : pairs)
+        if (a == QLatin1Char(p[0]) && b == QLatin1Char(p[1]))
+            return true;
+    return false;
+}
+
+// The engine reads these as markers of its own ("?", "?7", "@x", "$x",
+// "#x", ":€"), bound by nothing the caller named, or as quotes of names
+// ([x], `x`) that would hide from the adapter what the engine reads. The
+// server refuses them all.
+bool isForeignSymbol(const SqlToken& t) {
+    if (t.kind != SqlToken::Symbol)
+        return false;
+    static const char* const marks[] = {"?", "@", "$", "#", ":", "[", "]", "`"};
+    for (const char* m : marks)
+        if (t.text == QLatin1String(m))
+            return true;
+    return false;
 }
 
 class Adapter {
@@ -47,6 +81,8 @@ public:
 
     AdaptedSql run(const QString& sql) {
         Tokens tokens = TokenizeSql(sql);
+        if (auto role = routines_(QStringLiteral("SYS.SET_ROLE")))
+            roleRoutine_ = role->sqliteName;
         for (const SqlToken& t : tokens) {
             if (t.kind == SqlToken::QuotedName)
                 out_.quotedNames.insert(identifierText(t));
@@ -57,11 +93,9 @@ public:
         if (first < tokens.size() && (isWord(tokens[first], "BEGIN") || isWord(tokens[first], "DECLARE"))) {
             out_.procedural = true;
             block(tokens, first);
-        } else if (first < tokens.size() && isWord(tokens[first], "SET") &&
-                   nextSolid(tokens, first + 1) < tokens.size() &&
-                   isWord(tokens[nextSolid(tokens, first + 1)], "ROLE")) {
+        } else if (const std::optional<RoleStatement> role = ReadRoleStatement(tokens, first)) {
             out_.procedural = true;
-            setRole(tokens, nextSolid(tokens, first + 1) + 1);
+            setRole(tokens, *role);
         } else {
             out_.statements.append(statement(tokens, 0, tokens.size()));
         }
@@ -145,9 +179,59 @@ private:
         o.descending = false;
     }
 
+    // The role routine takes a password: called from a query it would show
+    // it in the column's heading and in traces. SET ROLE is its only way in.
+    bool isRoleRoutine(const RoutineRef& r) const {
+        return roleRoutine_ && r.sqliteName.compare(*roleRoutine_, Qt::CaseInsensitive) == 0;
+    }
+
+    static EDatabaseError roleRoutineError() {
+        return EDatabaseError(QStringLiteral("ORA-00904: SYS.SET_ROLE: invalid identifier; a role is enabled with "
+                                             "SET ROLE ... IDENTIFIED BY ..."));
+    }
+
+    // A name the server allows with '#' in it ("EMP#"): the engine would
+    // read "#..." as a marker of its own, so the name is written quoted, in
+    // upper case as the server keeps an unquoted name.
+    QString wordText(const SqlToken& tok) {
+        if (!tok.text.contains(QLatin1Char('#')))
+            return tok.text;
+        const QString name = tok.text.toUpper();
+        out_.quotedNames.insert(name);
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    }
+
+    // What a plain statement may not hold: the engine's own markers, and
+    // the role routine under the engine's name for it.
+    void refuseForeignText(const Tokens& t, size_t from, size_t to) const {
+        for (size_t i = from; i < to; ++i) {
+            if (isForeignSymbol(t[i]))
+                throw EDatabaseError(QStringLiteral("ORA-00911: invalid character '%1'").arg(t[i].text));
+            if (roleRoutine_ && (t[i].kind == SqlToken::Word || t[i].kind == SqlToken::QuotedName) &&
+                identifierText(t[i]).compare(*roleRoutine_, Qt::CaseInsensitive) == 0)
+                throw roleRoutineError();
+        }
+    }
+
+    // Where the text written for a token is not the token itself (a
+    // rewrite, or nothing for a dropped TABLE( and its ")"), neighbours meet
+    // that the statement kept apart; a blank keeps them apart still, so that
+    // 'a'TABLE('b') stays two literals and :n)1 a marker and a number.
+    static void keepApart(QString& out, qsizetype before, bool verbatim, bool& changedBefore) {
+        if (out.size() == before) {
+            changedBefore = true;
+            return;
+        }
+        if ((!verbatim || changedBefore) && before > 0 && glues(out.at(before - 1), out.at(before)))
+            out.insert(before, QLatin1Char(' '));
+        changedBefore = !verbatim;
+    }
+
     // Adapts the tokens [from, to) of one plain statement.
     QString statement(const Tokens& t, size_t from, size_t to) {
+        refuseForeignText(t, from, to);
         QString out;
+        bool changedBefore = false;
         std::vector<bool> dropClose;  // for each open bracket: drop its ")"
         std::vector<OrderBy> orders;
         bool pendingTableOpen = false;
@@ -169,6 +253,8 @@ private:
                 }
             }
             const bool afterDot = prevSolid && isSymbol(*prevSolid, ".");
+            const qsizetype before = out.size();
+            const size_t at = i;
             std::optional<std::pair<QString, size_t>> sessionTable;
             if (!afterDot && (tok.kind == SqlToken::Word || tok.kind == SqlToken::QuotedName))
                 sessionTable = sessionTableAt(t, i, to);
@@ -213,6 +299,7 @@ private:
                     break;
                 }
             }
+            keepApart(out, before, i == at && QStringView(out).mid(before) == tok.text, changedBefore);
             if (isBlank(t[i]))
                 continue;
             const size_t depth = dropClose.size();
@@ -242,7 +329,7 @@ private:
     size_t word(const Tokens& t, size_t i, size_t to, bool afterDot, QString& out, bool& pendingTableOpen) {
         const SqlToken& tok = t[i];
         if (afterDot) {
-            out += tok.text;
+            out += wordText(tok);
             return i;
         }
         QString name;
@@ -253,6 +340,8 @@ private:
         // column named like a function stays a column.
         const bool candidate = called || name.contains(QLatin1Char('.'));
         if (auto r = candidate ? routines_(name.toUpper()) : std::nullopt) {
+            if (isRoleRoutine(*r))
+                throw roleRoutineError();
             out += QLatin1Char('"') + r->sqliteName + QLatin1Char('"');
             if (!called)
                 out += QLatin1String("()");
@@ -274,7 +363,7 @@ private:
         else if (isWord(tok, "DELETE") && n < to && !isWord(t[n], "FROM"))
             out += tok.text + QLatin1String(" FROM");
         else
-            out += tok.text;
+            out += wordText(tok);
         return i;
     }
 
@@ -341,6 +430,8 @@ private:
         if (!r)
             throw EDatabaseError(
                 QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name.toUpper()));
+        if (isRoleRoutine(*r))
+            throw roleRoutineError();
         QString call = QStringLiteral("SELECT \"%1\"").arg(r->sqliteName);
         const size_t n = nextSolid(t, end);
         if (n < to && isSymbol(t[n], "("))
@@ -352,49 +443,42 @@ private:
         out_.statements.append(call);
     }
 
-    // SET ROLE name [IDENTIFIED BY password]
-    void setRole(const Tokens& t, size_t i) {
-        size_t n = nextSolid(t, i);
-        if (n >= t.size())
+    // SET ROLE name [IDENTIFIED BY password], as ReadRoleStatement reads it.
+    // The messages never quote the statement: a mistyped IDENTIFIED would
+    // put the password into them.
+    void setRole(const Tokens& t, const RoleStatement& s) {
+        switch (s.status) {
+        case RoleStatement::Accepted:
+            break;
+        case RoleStatement::MissingRole:
             throw EDatabaseError(QStringLiteral("ORA-00990: missing or invalid privilege"));
-        const QString role = identifierText(t[n]);
-        QString password;
-        bool hasPassword = false;
-        n = nextSolid(t, n + 1);
-        // Whatever follows is never quoted back: a mistyped IDENTIFIED would
-        // put the password into the message.
-        auto atEnd = [&t](size_t k) {
-            if (k < t.size() && isSymbol(t[k], ";"))
-                k = nextSolid(t, k + 1);
-            return k >= t.size();
-        };
-        if (n < t.size() && !isWord(t[n], "IDENTIFIED") && !atEnd(n))
+        case RoleStatement::NotEnded:
             throw EDatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended"));
-        if (n < t.size() && isWord(t[n], "IDENTIFIED")) {
-            n = nextSolid(t, n + 1);
-            if (n >= t.size() || !isWord(t[n], "BY"))
-                throw EDatabaseError(QStringLiteral("ORA-00924: missing BY keyword"));
-            n = nextSolid(t, n + 1);
-            if (n >= t.size())
-                throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
-            password = identifierText(t[n]);
-            hasPassword = true;
+        case RoleStatement::MissingBy:
+            throw EDatabaseError(QStringLiteral("ORA-00924: missing BY keyword"));
+        case RoleStatement::MissingPassword:
+        case RoleStatement::InvalidPassword:
             // A password is one word or one quoted name; anything after it
             // (an unquoted password starting with a digit, say) is refused.
-            if (!atEnd(nextSolid(t, n + 1)))
-                throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+            throw EDatabaseError(QStringLiteral("ORA-00988: missing or invalid password(s)"));
+        case RoleStatement::UnterminatedName:
+            throw EDatabaseError(QStringLiteral("ORA-01740: missing double quote in identifier"));
         }
+        const QString role = identifierText(t[s.role]);
+        const bool hasPassword = s.password != RoleStatement::npos;
         auto r = routines_(QStringLiteral("SYS.SET_ROLE"));
         if (!r)
             throw EDatabaseError(
                 QStringLiteral("ORA-01924: role '%1' not granted or does not exist").arg(role.toUpper()));
         out_.statements.append(QStringLiteral("SELECT \"%1\"(%2, %3)")
                                    .arg(r->sqliteName, sqlQuote(role.toUpper()),
-                                        hasPassword ? sqlQuote(password) : QStringLiteral("NULL")));
+                                        hasPassword ? sqlQuote(identifierText(t[s.password]))
+                                                    : QStringLiteral("NULL")));
     }
 
     const RoutineLookup& routines_;
     const SessionTableLookup& sessionTables_;
+    std::optional<QString> roleRoutine_;  // the engine's name of SYS.SET_ROLE
     AdaptedSql out_;
 };
 
