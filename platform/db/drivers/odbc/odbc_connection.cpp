@@ -184,7 +184,11 @@ std::shared_ptr<const TOdbcPrepared> TOdbcConnection::prepare(const QString& sql
     auto p = std::make_shared<TOdbcPrepared>();
     if (sqlite_) {
         AdaptedSql adapted = AdaptOracleSql(sql, catalogue_->routineLookup(), catalogue_->sessionTableLookup());
-        TranslateOracleExpressions(adapted);
+        // A back end with the embedded driver's builtins (it publishes its
+        // catalogue) computes expressions as the server does; a plain one
+        // lacks the operators they become.
+        if (declaresTypes_)
+            TranslateOracleExpressions(adapted);
         p->paramNames = adapted.paramNames;
         p->quotedNames = adapted.quotedNames;
         p->procedural = adapted.procedural;

@@ -12,6 +12,10 @@ namespace {
 
 using Args = QVector<QVariant>;
 
+bool isNullOrEmpty(const QVariant& v) {
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
+}
+
 bool isNumber(const QVariant& v) {
     const int t = v.typeId();
     return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
@@ -346,12 +350,32 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
         }
         return out.isEmpty() ? QVariant() : QVariant(out);
     }, true);
+    // A stored empty text (the server cannot hold one) is null to them.
     conn.addFunction(QStringLiteral("NVL"), 2, [](C&, const Args& a) -> QVariant {
-        return a[0].isNull() ? a[1] : a[0];
-    });
+        return isNullOrEmpty(a[0]) ? a[1] : a[0];
+    }, true);
     conn.addFunction(QStringLiteral("NVL2"), 3, [](C&, const Args& a) -> QVariant {
-        return a[0].isNull() ? a[2] : a[1];
-    });
+        return isNullOrEmpty(a[0]) ? a[2] : a[1];
+    }, true);
+    // TRIM, LTRIM and RTRIM of nothing but the trimmed characters is null.
+    auto trimmer = [](bool left, bool right) {
+        return [left, right](C&, const Args& a) -> QVariant {
+            if (a[0].isNull() || (a.size() > 1 && a[1].isNull()))
+                return QVariant();
+            const QString s = a[0].toString();
+            const QString set = a.size() > 1 ? a[1].toString() : QStringLiteral(" ");
+            qsizetype from = 0;
+            qsizetype to = s.size();
+            while (left && from < to && set.contains(s[from]))
+                ++from;
+            while (right && to > from && set.contains(s[to - 1]))
+                --to;
+            return from == to ? QVariant() : QVariant(s.mid(from, to - from));
+        };
+    };
+    arities("TRIM", 1, 2, trimmer(true, true));
+    arities("LTRIM", 1, 2, trimmer(true, false));
+    arities("RTRIM", 1, 2, trimmer(false, true));
     conn.addFunction(QStringLiteral("DECODE"), -1, [](C&, const Args& a) { return decode(a); });
     conn.addFunction(QStringLiteral("GREATEST"), -1, [](C&, const Args& a) { return extreme(a, true); });
     conn.addFunction(QStringLiteral("LEAST"), -1, [](C&, const Args& a) { return extreme(a, false); });
