@@ -58,6 +58,13 @@ TEST(OracleExpressions, RefusesWhatItCannotTranslateNamingIt) {
         {"select date '2025-13-01' from dual", "ORA-01861", "an impossible DATE literal"},
         {"select extract(hour from date '2025-01-01') from dual", "ORA-30076", "DATE has no hour to the server"},
     };
+    // Nesting deep enough to exhaust the stack is refused, not followed.
+    const QString deep = QStringLiteral("select ") + QString(100000, QLatin1Char('(')) + QStringLiteral("1") +
+                         QString(100000, QLatin1Char(')')) + QStringLiteral(" from dual");
+    EXPECT_THROW(TranslateOracleExpressions(deep), EDatabaseError);
+    EXPECT_THROW(TranslateOracleExpressions(QStringLiteral("select ") + QStringLiteral("- ").repeated(100000) +
+                                            QStringLiteral("1 from dual")),
+                 EDatabaseError);
     for (const TranslateCase& c : cases) {
         try {
             TranslateOracleExpressions(QString::fromUtf8(c.in));

@@ -165,6 +165,9 @@ private:
     }
 
     bool startsOperand(size_t k) const {
+        // Signs in front of an operand, however many.
+        while (k < t_.size() && (isSymbol(t_[k], "-") || isSymbol(t_[k], "+")))
+            k = nextSolid(k + 1);
         if (k >= t_.size())
             return false;
         const SqlToken& tok = t_[k];
@@ -175,16 +178,30 @@ private:
         case SqlToken::Param: return true;
         case SqlToken::Word: return !isKeyword(tok) || isWord(tok, "CASE");
         case SqlToken::Symbol:
-            if (isSymbol(tok, "(") || isSymbol(tok, "?"))
-                return true;
-            if (isSymbol(tok, "-") || isSymbol(tok, "+"))
-                return startsOperand(nextSolid(k + 1));
-            return false;
+            return isSymbol(tok, "(") || isSymbol(tok, "?");
         default: return false;
         }
     }
 
+    // Each bracket and each sign is a level of recursion here: a statement
+    // nested deeper than any written by hand is refused before the stack
+    // runs out.
+    struct Nesting {
+        static constexpr int kMax = 256;
+        explicit Nesting(int& depth) : depth_(depth) {
+            if (depth_ >= kMax)
+                throw EDatabaseError(
+                    QStringLiteral("expression nested too deeply (more than %1 levels)").arg(kMax));
+            ++depth_;
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+        int& depth_;
+    };
+
     Seq sequence(Stop stop) {
+        const Nesting nesting(depth_);
         Seq s;
         int exprs = 0;
         bool other = false;
@@ -417,6 +434,7 @@ private:
     }
 
     Expr factor() {
+        const Nesting nesting(depth_);
         const SqlToken& tok = t_[i_];
         if (isSymbol(tok, "-") || isSymbol(tok, "+")) {
             ++i_;
@@ -682,6 +700,7 @@ private:
 
     const Tokens& t_;
     size_t i_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace

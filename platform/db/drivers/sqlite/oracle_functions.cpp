@@ -57,6 +57,22 @@ bool valueDate(sqlite3_value* v, QDate& d, QTime& t) {
     return IsoToDateAndTime(QString::fromLatin1(reinterpret_cast<const char*>(s), n), d, t);
 }
 
+constexpr char kNotADate[] = "ORA-01861: literal does not match format string (not a date)";
+
+// Reads a date argument; false when the result is already given: null for a
+// null, the error `notADate` for a value that is no date.
+bool dateOperand(sqlite3_context* ctx, sqlite3_value* v, QDate& d, QTime& t, const char* notADate = kNotADate) {
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return false;
+    }
+    if (!valueDate(v, d, t)) {
+        sqlite3_result_error(ctx, notADate, -1);
+        return false;
+    }
+    return true;
+}
+
 // A number operand: a number as stored, or a text the server would read as
 // one. False when it is neither.
 bool valueNumber(sqlite3_value* v, double& out, bool& integral, qint64& whole) {
@@ -201,14 +217,12 @@ void divFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void dateAddFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDate d;
     QTime t;
-    if (!valueDate(argv[0], d, t)) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string (not a date)", -1);
+    if (!dateOperand(ctx, argv[0], d, t))
+        return;
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
         return;
     }
     double days = 0;
@@ -227,16 +241,10 @@ void dateAddFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }
 
 void dateDiffFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDate a, b;
     QTime ta, tb;
-    if (!valueDate(argv[0], a, ta) || !valueDate(argv[1], b, tb)) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string (not a date)", -1);
+    if (!dateOperand(ctx, argv[0], a, ta) || !dateOperand(ctx, argv[1], b, tb))
         return;
-    }
     const qint64 ms = toMs(a, ta) - toMs(b, tb);
     if (ms % kDayMs == 0)
         sqlite3_result_int64(ctx, ms / kDayMs);
@@ -247,16 +255,10 @@ void dateDiffFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
 // The bounds a date compares with stored dates by: from below the short
 // form of a midnight, from above the long one.
 void dateBound(sqlite3_context* ctx, sqlite3_value** argv, bool low) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDate d;
     QTime t;
-    if (!valueDate(argv[0], d, t)) {
-        sqlite3_result_error(ctx, "ORA-01861: literal does not match format string (not a date)", -1);
+    if (!dateOperand(ctx, argv[0], d, t))
         return;
-    }
     resultText(ctx, isoText(d, t, low));
 }
 
@@ -264,16 +266,10 @@ void dateLoFn(sqlite3_context* ctx, int, sqlite3_value** argv) { dateBound(ctx, 
 void dateHiFn(sqlite3_context* ctx, int, sqlite3_value** argv) { dateBound(ctx, argv, false); }
 
 void extractFn(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
     QDate d;
     QTime t;
-    if (!valueDate(argv[1], d, t)) {
-        sqlite3_result_error(ctx, "ORA-30076: invalid extract field for extract source (not a date)", -1);
+    if (!dateOperand(ctx, argv[1], d, t, "ORA-30076: invalid extract field for extract source (not a date)"))
         return;
-    }
     const QByteArray field(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])));
     if (field == "YEAR")
         sqlite3_result_int64(ctx, d.year());
@@ -299,20 +295,8 @@ void addPure(TSqliteConnection& c, const char* name, int nArgs,
         throw ERoutineError(QStringLiteral("cannot register %1").arg(QLatin1String(name)));
 }
 
-bool isNumber(const QVariant& v) {
-    const int t = v.typeId();
-    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
-}
-
-double number(const QVariant& v, const char* fn) {
-    if (isNumber(v))
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (!ok)
-        throw ERoutineError(QStringLiteral("ORA-01722: invalid number (%1)").arg(QLatin1String(fn)));
-    return d;
-}
+bool isNumber(const QVariant& v) { return IsOracleNumber(v); }
+double number(const QVariant& v, const char* fn) { return OracleNumberArg(v, fn); }
 
 // A date argument: the engine's ISO text, or a text in the session's date
 // format as the server converts one.
@@ -668,6 +652,21 @@ QVariant unary(const Args& a, const char* fn, double (*op)(double)) {
 }
 
 } // namespace
+
+bool IsOracleNumber(const QVariant& v) {
+    const int t = v.typeId();
+    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
+}
+
+double OracleNumberArg(const QVariant& v, const char* fn) {
+    if (IsOracleNumber(v))
+        return v.toDouble();
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        throw ERoutineError(QStringLiteral("ORA-01722: invalid number (%1)").arg(QLatin1String(fn)));
+    return d;
+}
 
 NlsSettings NlsOf(const TSqliteConnection& conn) {
     const QVariant state = conn.packageState(QLatin1String(kNlsPackageState));

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QVariant>
 
 namespace vorna {
 
@@ -32,6 +33,12 @@ VORNA_PLATFORM_API NlsSettings NlsOf(const TSqliteConnection& conn);
 // older builtins: add_months, months_between, last_day, next_day, instr,
 // replace, translate, regexp_*, mod, sign, ceil, floor, power, round.
 void InstallOracleFunctions(TSqliteConnection& conn);
+
+// An argument the engine holds as a number.
+bool IsOracleNumber(const QVariant& v);
+// A number argument, or a text the server reads as one; raises ERoutineError
+// ORA-01722 naming `fn` for anything else.
+double OracleNumberArg(const QVariant& v, const char* fn);
 
 // to_char of a date-time with a date format model in the given settings;
 // raises ERoutineError for an element it does not know.

@@ -16,10 +16,7 @@ bool isNullOrEmpty(const QVariant& v) {
     return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
 
-bool isNumber(const QVariant& v) {
-    const int t = v.typeId();
-    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
-}
+bool isNumber(const QVariant& v) { return IsOracleNumber(v); }
 
 // A value the server would take as a date: an ISO date text.
 QDateTime asDate(const QVariant& v) {
@@ -28,15 +25,7 @@ QDateTime asDate(const QVariant& v) {
     return IsoToDateTime(v.toString());
 }
 
-double asNumber(const QVariant& v, const char* fn) {
-    if (isNumber(v))
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (!ok)
-        throw ERoutineError(QStringLiteral("ORA-01722: invalid number (%1)").arg(QLatin1String(fn)));
-    return d;
-}
+double asNumber(const QVariant& v, const char* fn) { return OracleNumberArg(v, fn); }
 
 // Rounds half away from zero, as the server does.
 double roundTo(double v, int decimals) {
