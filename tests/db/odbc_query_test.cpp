@@ -123,8 +123,10 @@ TEST_F(OdbcQuery, FieldsAreTypedAndValuedAsTheEmbeddedDriverDoes) {
     } statements[] = {
         {"select * from TIPOS order by ID", true},
         {"select ID + 1 as E, VALOR * 2 as G, 'x' as H, NULL as K, '2026-01-01 10:00:00' as L,"
-         " (select max(VALOR) from TIPOS) as M, NOME || '!' as N, x'00ff' as B, '2026-01-01' as D from TIPOS order by ID",
+         " (select max(VALOR) from TIPOS) as M, x'00ff' as B, '2026-01-01' as D from TIPOS order by ID",
          true},
+        // A null joins as an empty text through the back end's builtins.
+        {"select ID, NOME || '!' as N from TIPOS order by ID", false},
         {"select e.CODIGO_EMPRESA, e.RAZAO_SOCIAL, nvl(e.RAZAO_SOCIAL, 'nada') as R from vorna_fis.empresa e order by 1",
          false},
         {"select ID as \"Id\", DIA, FIXO from TIPOS where ID = 3", true},

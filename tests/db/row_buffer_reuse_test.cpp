@@ -44,7 +44,7 @@ std::vector<Shape> shapes() {
          }, 4},
         {"no rows", QStringLiteral("select n, 'x' from vorna_fis.numeros where n < 0"), 0,
          [](int, int) { return QVariant(); }, 2},
-        {"short texts after long ones", QStringLiteral("select substr('abcdef', 1, 1 + n - 6 * (n / 6)) curto from vorna_fis.numeros where n <= 20 order by n"),
+        {"short texts after long ones", QStringLiteral("select substr('abcdef', 1, 1 + mod(n, 6)) curto from vorna_fis.numeros where n <= 20 order by n"),
          20, [](int n, int) { return QVariant(QStringLiteral("abcdef").left(1 + n % 6)); }, 1},
     };
 }

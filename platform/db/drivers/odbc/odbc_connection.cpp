@@ -6,6 +6,7 @@
 #include "platform/db/drivers/odbc/odbc_support.h"
 #include "platform/db/drivers/sqlite/dialect_catalogue.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
+#include "platform/db/drivers/sqlite/oracle_expressions.h"
 #include "platform/db/sql_lexer.h"
 
 #include <QHash>
@@ -182,8 +183,12 @@ void TOdbcConnection::reloadDialectCatalogue() {
 std::shared_ptr<const TOdbcPrepared> TOdbcConnection::prepare(const QString& sql) {
     auto p = std::make_shared<TOdbcPrepared>();
     if (sqlite_) {
-        const AdaptedSql adapted =
-            AdaptOracleSql(sql, catalogue_->routineLookup(), catalogue_->sessionTableLookup());
+        AdaptedSql adapted = AdaptOracleSql(sql, catalogue_->routineLookup(), catalogue_->sessionTableLookup());
+        // A back end with the embedded driver's builtins (it publishes its
+        // catalogue) computes expressions as the server does; a plain one
+        // lacks the operators they become.
+        if (declaresTypes_)
+            TranslateOracleExpressions(adapted);
         p->paramNames = adapted.paramNames;
         p->quotedNames = adapted.quotedNames;
         p->procedural = adapted.procedural;

@@ -173,14 +173,22 @@ Typed classifyCall(const Tokens& t, size_t b, size_t last) {
         name.kind = SqlToken::Word;
         name.text = name.text.mid(1, name.text.size() - 2);
     }
-    if (isWordIn(name, {"COUNT", "SUM", "AVG", "ABS", "ROUND", "MOD", "TO_NUMBER", "SIGN", "CEIL", "FLOOR",
+    if (isWordIn(name, {"COUNT", "SUM", "AVG", "ABS", "MOD", "TO_NUMBER", "SIGN", "CEIL", "FLOOR",
                         "POWER", "SQRT", "EXP", "LN", "LENGTH", "INSTR", "ROW_NUMBER", "RANK", "DENSE_RANK",
-                        "STDDEV", "VARIANCE"}))
+                        "STDDEV", "VARIANCE", "MONTHS_BETWEEN", "VORNA_DIV", "VORNA_DATE_DIFF", "VORNA_EXTRACT"}))
         return {Typed::Number, {}};
-    // The type of the first argument: TRUNC of a date is a date, NVL of a
-    // text a text whatever takes the place of a null.
+    // A sum the engine decides by its values at run time (a date or a
+    // number): a number when both its terms are.
+    if (isWordIn(name, {"VORNA_PLUS", "VORNA_MINUS"}) && args.size() == 2) {
+        const bool numbers = classify(t, args[0].b, args[0].e).kind == Typed::Number &&
+                             classify(t, args[1].b, args[1].e).kind == Typed::Number;
+        return numbers ? Typed{Typed::Number, {}} : Typed{};
+    }
+    // The type of the first argument: TRUNC and ROUND of a date are dates,
+    // NVL of a text a text whatever takes the place of a null.
     const bool firstArgument = (isWordIn(name, {"MIN", "MAX"}) && args.size() == 1) ||
-                               (isWord(name, "TRUNC") && args.size() <= 2) || (isWord(name, "NVL") && args.size() == 2);
+                               (isWordIn(name, {"TRUNC", "ROUND"}) && args.size() <= 2) ||
+                               (isWord(name, "NVL") && args.size() == 2);
     if (!firstArgument)
         return {};
     const Typed first = classify(t, args[0].b, args[0].e);

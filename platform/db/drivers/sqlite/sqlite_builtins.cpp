@@ -12,10 +12,11 @@ namespace {
 
 using Args = QVector<QVariant>;
 
-bool isNumber(const QVariant& v) {
-    const int t = v.typeId();
-    return t == QMetaType::LongLong || t == QMetaType::Int || t == QMetaType::Double;
+bool isNullOrEmpty(const QVariant& v) {
+    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
 }
+
+bool isNumber(const QVariant& v) { return IsOracleNumber(v); }
 
 // A value the server would take as a date: an ISO date text.
 QDateTime asDate(const QVariant& v) {
@@ -24,15 +25,7 @@ QDateTime asDate(const QVariant& v) {
     return IsoToDateTime(v.toString());
 }
 
-double asNumber(const QVariant& v, const char* fn) {
-    if (isNumber(v))
-        return v.toDouble();
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    if (!ok)
-        throw ERoutineError(QStringLiteral("ORA-01722: invalid number (%1)").arg(QLatin1String(fn)));
-    return d;
-}
+double asNumber(const QVariant& v, const char* fn) { return OracleNumberArg(v, fn); }
 
 // Rounds half away from zero, as the server does.
 double roundTo(double v, int decimals) {
@@ -120,60 +113,67 @@ QVariant substr(const Args& a) {
     return s.mid(pos - 1, len);
 }
 
-QVariant truncate(const Args& a) {
-    requireArgs(a, 1, 2, "TRUNC");
-    if (a[0].isNull())
-        return QVariant();
-    const QDateTime dt = asDate(a[0]);
-    if (dt.isValid())
-        return DateTimeToIso(QDateTime(dt.date(), QTime(0, 0)));
-    const double v = asNumber(a[0], "TRUNC");
-    const int d = a.size() > 1 ? static_cast<int>(asNumber(a[1], "TRUNC")) : 0;
-    const double f = std::pow(10.0, d);
-    return std::trunc(v * f) / f;
-}
-
-QVariant toDate(const Args& a) {
+QVariant toDate(TSqliteConnection& c, const Args& a) {
     requireArgs(a, 1, 2, "TO_DATE");
-    if (a[0].isNull())
+    if (a[0].isNull() || (a.size() > 1 && a[1].isNull()))
         return QVariant();
     const QString text = a[0].toString().trimmed();
+    const NlsSettings nls = NlsOf(c);
     if (a.size() == 1) {
+        // The engine's own form first (a stored date), then the session's.
         const QDateTime dt = IsoToDateTime(text);
-        if (!dt.isValid())
-            throw ERoutineError(QStringLiteral("ORA-01861: literal does not match format string"));
-        return DateTimeToIso(dt);
+        if (dt.isValid())
+            return DateTimeToIso(dt);
+        return DateTimeToIso(OracleToDate(text, nls.dateFormat, nls));
     }
-    // Translate the server's format model into Qt's.
-    QString fmt = a[1].toString().toUpper();
-    fmt.replace(QLatin1String("HH24"), QLatin1String("hh"))
-        .replace(QLatin1String("MI"), QLatin1String("mm"))
-        .replace(QLatin1String("SS"), QLatin1String("ss"))
-        .replace(QLatin1String("YYYY"), QLatin1String("yyyy"))
-        .replace(QLatin1String("DD"), QLatin1String("dd"))
-        .replace(QLatin1String("MM"), QLatin1String("MM"));
-    const QDateTime dt = QDateTime::fromString(text, fmt);
-    if (!dt.isValid())
-        throw ERoutineError(QStringLiteral("ORA-01861: literal does not match format string"));
-    return DateTimeToIso(dt);
+    return DateTimeToIso(OracleToDate(text, a[1].toString(), nls));
 }
 
-QVariant toChar(const Args& a) {
+QVariant toChar(TSqliteConnection& c, const Args& a) {
     requireArgs(a, 1, 2, "TO_CHAR");
-    if (a[0].isNull())
+    if (a[0].isNull() || (a.size() > 1 && a[1].isNull()))
         return QVariant();
+    const NlsSettings nls = NlsOf(c);
     const QDateTime dt = asDate(a[0]);
     if (dt.isValid())
-        return OracleDateToChar(dt, a.size() > 1 ? a[1].toString() : QStringLiteral("DD/MM/YYYY"));
+        return OracleDateToChar(dt, a.size() > 1 ? a[1].toString() : nls.dateFormat, nls);
     if (!isNumber(a[0]) && a.size() == 1)
         return a[0].toString();
     const double v = asNumber(a[0], "TO_CHAR");
-    return a.size() > 1 ? OracleNumberToChar(v, a[1].toString()) : OracleNumberToChar(v);
+    return a.size() > 1 ? OracleNumberToChar(v, a[1].toString(), nls) : OracleNumberToChar(v, nls);
+}
+
+QVariant toNumber(TSqliteConnection& c, const Args& a) {
+    requireArgs(a, 1, 2, "TO_NUMBER");
+    if (a[0].isNull() || (a.size() > 1 && a[1].isNull()))
+        return QVariant();
+    if (isNumber(a[0]) && a.size() == 1)
+        return a[0];
+    const NlsSettings nls = NlsOf(c);
+    if (a.size() > 1)
+        return OracleToNumber(a[0].toString(), a[1].toString(), nls);
+    // Without a model the session's decimal character reads as a point;
+    // the point itself is still taken, as the engine's statements write it.
+    QString text = a[0].toString().trimmed();
+    if (nls.decimal != QLatin1Char('.') && !text.contains(QLatin1Char('.')))
+        text.replace(nls.decimal, QLatin1Char('.'));
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        throw ERoutineError(QStringLiteral("ORA-01722: invalid number (TO_NUMBER)"));
+    return d;
+}
+
+// A value as || writes it: a number as TO_CHAR does, a text as it is.
+QString joinedText(const QVariant& v, const NlsSettings& nls) {
+    if (v.typeId() == QMetaType::Double)
+        return OracleNumberToChar(v.toDouble(), nls);
+    return v.toString();
 }
 
 } // namespace
 
-QString OracleNumberToChar(double value) {
+QString OracleNumberToChar(double value, const NlsSettings& nls) {
     if (value == std::trunc(value) && std::fabs(value) < 1e15)
         return QString::number(static_cast<qint64>(value));
     QString s = QString::number(value, 'g', 15);
@@ -181,10 +181,11 @@ QString OracleNumberToChar(double value) {
         s.remove(0, 1);
     else if (s.startsWith(QLatin1String("-0.")))
         s.remove(1, 1);
+    s.replace(QLatin1Char('.'), nls.decimal);
     return s;
 }
 
-QString OracleNumberToChar(double value, const QString& format) {
+QString OracleNumberToChar(double value, const QString& format, const NlsSettings& nls) {
     QString fmt = format.toUpper();
     bool fm = false;
     if (fmt.startsWith(QLatin1String("FM"))) {
@@ -212,6 +213,7 @@ QString OracleNumberToChar(double value, const QString& format) {
                 firstZero = i;
         }
     }
+    const QChar pointChar = point >= 0 && fmt[point] == QLatin1Char('D') ? nls.decimal : QLatin1Char('.');
     const bool negative = value < 0;
     const double rounded = roundTo(std::fabs(value), decimals);
     const QString fixed = QString::number(rounded, 'f', decimals);
@@ -241,14 +243,17 @@ QString OracleNumberToChar(double value, const QString& format) {
         } else if (m == QLatin1Char(',') || m == QLatin1Char('G')) {
             // A group separator shows only between digits.
             bool digitsLeft = di >= 0 || (firstZero >= 0 && firstZero < i);
-            intOut.prepend(digitsLeft ? QLatin1Char(',') : QLatin1Char(' '));
+            const QChar group = m == QLatin1Char('G') ? nls.group : QLatin1Char(',');
+            intOut.prepend(digitsLeft ? group : QLatin1Char(' '));
+        } else if (m == QLatin1Char('L')) {
+            intOut.prepend(nls.currency);
         } else {
             intOut.prepend(m);
         }
     }
     QString decOut;
     if (point >= 0) {
-        decOut = QStringLiteral(".");
+        decOut = QString(pointChar);
         int k = 0;
         for (QChar m : decMask) {
             if (m == QLatin1Char('9') || m == QLatin1Char('0'))
@@ -283,47 +288,7 @@ QString OracleNumberToChar(double value, const QString& format) {
 }
 
 QString OracleDateToChar(const QDateTime& value, const QString& format) {
-    QString out;
-    const QString f = format;
-    const QString up = format.toUpper();
-    int i = 0;
-    auto two = [](int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    while (i < up.size()) {
-        auto at = [&](const char* token) { return up.mid(i).startsWith(QLatin1String(token)); };
-        if (f[i] == QLatin1Char('"')) {
-            const int end = static_cast<int>(f.indexOf(QLatin1Char('"'), i + 1));
-            out += f.mid(i + 1, (end < 0 ? f.size() : end) - i - 1);
-            i = end < 0 ? static_cast<int>(f.size()) : end + 1;
-        } else if (at("YYYY")) {
-            out += QString::number(value.date().year()).rightJustified(4, QLatin1Char('0'));
-            i += 4;
-        } else if (at("YY")) {
-            out += two(value.date().year() % 100);
-            i += 2;
-        } else if (at("HH24")) {
-            out += two(value.time().hour());
-            i += 4;
-        } else if (at("HH12") || at("HH")) {
-            const int h = value.time().hour() % 12;
-            out += two(h == 0 ? 12 : h);
-            i += at("HH12") ? 4 : 2;
-        } else if (at("MI")) {
-            out += two(value.time().minute());
-            i += 2;
-        } else if (at("MM")) {
-            out += two(value.date().month());
-            i += 2;
-        } else if (at("DD")) {
-            out += two(value.date().day());
-            i += 2;
-        } else if (at("SS")) {
-            out += two(value.time().second());
-            i += 2;
-        } else {
-            out += f[i++];
-        }
-    }
-    return out;
+    return OracleDateToChar(value, format, NlsSettings{});
 }
 
 void InstallOracleBuiltins(TSqliteConnection& conn) {
@@ -332,7 +297,7 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
     // arguments, so each arity of a shadowed built-in is registered.
     auto arities = [&conn](const char* name, int from, int to, C::Scalar fn) {
         for (int n = from; n <= to; ++n)
-            conn.addFunction(QLatin1String(name), n, fn);
+            conn.addFunction(QLatin1String(name), n, fn, true);
     };
     conn.addFunction(QStringLiteral("VORNA_SYSDATE"), 0, [](C&, const Args&) -> QVariant {
         // Asked for once a row: the local time (the time-zone file and its
@@ -352,27 +317,60 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
                      [](C& c, const Args&) -> QVariant { return c.userName(); });
     // A value as the server turns it into text for ||: a number as TO_CHAR
     // writes it, anything else unchanged.
-    conn.addFunction(QStringLiteral("VORNA_TEXT"), 1, [](C&, const Args& a) -> QVariant {
+    conn.addFunction(QStringLiteral("VORNA_TEXT"), 1, [](C& c, const Args& a) -> QVariant {
         if (a[0].typeId() == QMetaType::Double)
-            return OracleNumberToChar(a[0].toDouble());
+            return joinedText(a[0], NlsOf(c));
         return a[0];
-    });
+    }, true);
+    // a || b || ...: a null joins as an empty text, and a result with
+    // nothing in it is null, as the server knows no empty text.
+    conn.addFunction(QStringLiteral("VORNA_CONCAT"), -1, [](C& c, const Args& a) -> QVariant {
+        QString out;
+        bool nls = false;
+        NlsSettings settings;
+        for (const QVariant& v : a) {
+            if (v.isNull())
+                continue;
+            if (v.typeId() == QMetaType::Double && !nls) {
+                settings = NlsOf(c);
+                nls = true;
+            }
+            out += joinedText(v, settings);
+        }
+        return out.isEmpty() ? QVariant() : QVariant(out);
+    }, true);
+    // A stored empty text (the server cannot hold one) is null to them.
     conn.addFunction(QStringLiteral("NVL"), 2, [](C&, const Args& a) -> QVariant {
-        return a[0].isNull() ? a[1] : a[0];
-    });
+        return isNullOrEmpty(a[0]) ? a[1] : a[0];
+    }, true);
     conn.addFunction(QStringLiteral("NVL2"), 3, [](C&, const Args& a) -> QVariant {
-        return a[0].isNull() ? a[2] : a[1];
-    });
+        return isNullOrEmpty(a[0]) ? a[2] : a[1];
+    }, true);
+    // TRIM, LTRIM and RTRIM of nothing but the trimmed characters is null.
+    auto trimmer = [](bool left, bool right) {
+        return [left, right](C&, const Args& a) -> QVariant {
+            if (a[0].isNull() || (a.size() > 1 && a[1].isNull()))
+                return QVariant();
+            const QString s = a[0].toString();
+            const QString set = a.size() > 1 ? a[1].toString() : QStringLiteral(" ");
+            qsizetype from = 0;
+            qsizetype to = s.size();
+            while (left && from < to && set.contains(s[from]))
+                ++from;
+            while (right && to > from && set.contains(s[to - 1]))
+                --to;
+            return from == to ? QVariant() : QVariant(s.mid(from, to - from));
+        };
+    };
+    arities("TRIM", 1, 2, trimmer(true, true));
+    arities("LTRIM", 1, 2, trimmer(true, false));
+    arities("RTRIM", 1, 2, trimmer(false, true));
     conn.addFunction(QStringLiteral("DECODE"), -1, [](C&, const Args& a) { return decode(a); });
     conn.addFunction(QStringLiteral("GREATEST"), -1, [](C&, const Args& a) { return extreme(a, true); });
     conn.addFunction(QStringLiteral("LEAST"), -1, [](C&, const Args& a) { return extreme(a, false); });
-    arities("TO_CHAR", 1, 2, [](C&, const Args& a) { return toChar(a); });
-    arities("TO_DATE", 1, 2, [](C&, const Args& a) { return toDate(a); });
-    arities("TO_NUMBER", 1, 2, [](C&, const Args& a) -> QVariant {
-        requireArgs(a, 1, 2, "TO_NUMBER");
-        return a[0].isNull() ? QVariant() : QVariant(asNumber(a[0], "TO_NUMBER"));
-    });
-    arities("TRUNC", 1, 2, [](C&, const Args& a) { return truncate(a); });
+    arities("TO_CHAR", 1, 2, [](C& c, const Args& a) { return toChar(c, a); });
+    arities("TO_DATE", 1, 2, [](C& c, const Args& a) { return toDate(c, a); });
+    arities("TO_NUMBER", 1, 2, [](C& c, const Args& a) { return toNumber(c, a); });
     arities("SUBSTR", 2, 3, [](C&, const Args& a) { return substr(a); });
     conn.addFunction(QStringLiteral("UPPER"), 1, [](C&, const Args& a) -> QVariant {
         return a[0].isNull() ? QVariant() : QVariant(a[0].toString().toUpper());
@@ -388,6 +386,7 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
         const QString s = pad(a, false);
         return s.isEmpty() ? QVariant() : QVariant(s);
     });
+    InstallOracleFunctions(conn);
 }
 
 } // namespace vorna

@@ -4,6 +4,7 @@
 #include "platform/db/drivers/sqlite/declared_type.h"
 #include "platform/db/drivers/sqlite/dialect_catalogue.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
+#include "platform/db/drivers/sqlite/oracle_expressions.h"
 #include "platform/db/drivers/sqlite/sqlite_builtins.h"
 #include "platform/db/drivers/sqlite/sqlite_cursor.h"
 #include "platform/db/drivers/sqlite/sqlite_values.h"
@@ -465,13 +466,14 @@ void TSqliteConnection::execNative(const QString& sql) {
     }
 }
 
-void TSqliteConnection::addFunction(const QString& oracleName, int nArgs, Scalar fn) {
+void TSqliteConnection::addFunction(const QString& oracleName, int nArgs, Scalar fn, bool deterministic) {
     const QString key = oracleName.toUpper();
     const QString name = SqliteRoutineName(oracleName);
     scalars_.push_back(std::make_unique<Scalar>(std::move(fn)));
     auto* binding = new ScalarBinding{this, scalars_.back().get()};
-    const int rc = sqlite3_create_function_v2(db_, name.toUtf8().constData(), nArgs, SQLITE_UTF8,
-                                              binding, callScalar, nullptr, nullptr, deleteBinding);
+    const int rc = sqlite3_create_function_v2(db_, name.toUtf8().constData(), nArgs,
+                                              SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0), binding,
+                                              callScalar, nullptr, nullptr, deleteBinding);
     if (rc != SQLITE_OK)
         ThrowSqliteError(db_, rc);
     routines_.insert(key, Routine{RoutineKind::Function, name, nArgs});
@@ -540,7 +542,7 @@ sqlite3_stmt* TSqliteConnection::prepare(const QString& text) {
 }
 
 AdaptedSql TSqliteConnection::adapt(const QString& sql) const {
-    return AdaptOracleSql(
+    AdaptedSql adapted = AdaptOracleSql(
         sql,
         [this](const QString& name) -> std::optional<RoutineRef> {
             const Routine* r = findRoutine(name);
@@ -557,6 +559,8 @@ AdaptedSql TSqliteConnection::adapt(const QString& sql) const {
                 return std::nullopt;
             return it.value();
         });
+    TranslateOracleExpressions(adapted);
+    return adapted;
 }
 
 std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,

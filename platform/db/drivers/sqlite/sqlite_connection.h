@@ -82,8 +82,10 @@ public:
     // ("VORNA.PKG_VORNA.GET_EMPRESA"), matched without regard to case.
     // A routine may throw ERoutineError to fail its statement.
     using Scalar = std::function<QVariant(TSqliteConnection&, const QVector<QVariant>& args)>;
-    // nArgs -1 accepts any number of arguments.
-    void addFunction(const QString& oracleName, int nArgs, Scalar fn);
+    // nArgs -1 accepts any number of arguments. A deterministic function
+    // gives the same result for the same arguments within a statement, so
+    // the engine works out a call with constant arguments once, not per row.
+    void addFunction(const QString& oracleName, int nArgs, Scalar fn, bool deterministic = false);
     // Procedures are called from anonymous blocks ("BEGIN X.Y(:a); END;");
     // the result is discarded.
     void addProcedure(const QString& oracleName, int nArgs, Scalar fn);
