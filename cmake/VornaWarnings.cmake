@@ -23,6 +23,28 @@ function(vorna_gtest name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
 endfunction()
 
+# The replay of a fuzz target's corpus as a GoogleTest program of every
+# build: tests/support/fuzz_corpus_test.cpp feeds each file of CORPUS to the
+# target's own entry point (LLVMFuzzerTestOneInput in SOURCES), so an input
+# the fuzzer kept (one that once crashed, leaked or broke an output) is tried
+# again by every compiler, the sanitizer build included, without libFuzzer.
+function(vorna_fuzz_corpus name)
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(NOT F_CORPUS OR NOT IS_DIRECTORY ${F_CORPUS})
+    message(FATAL_ERROR "vorna_fuzz_corpus(${name}): CORPUS '${F_CORPUS}' is not a folder")
+  endif()
+  add_executable(${name} ${F_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_corpus_test.cpp
+                         ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${name} PRIVATE VORNA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output"
+                                             VORNA_FUZZ_CORPUS="${F_CORPUS}")
+  target_link_libraries(${name} PRIVATE ${F_LIBS} GTest::gtest Qt6::Core)
+  vorna_strict(${name})
+  # One test program per target, each with the same test: the prefix tells
+  # them apart.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 TEST_PREFIX ${name}.)
+endfunction()
+
 # Precompiles the Qt and standard headers nearly every file of a target
 # includes; on two cores this is most of a clean build's time.
 option(VORNA_PCH "Use precompiled headers" ON)

@@ -16,6 +16,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   opts=(-DCMAKE_BUILD_TYPE=Debug -DVORNA_SANITIZE=ON -DVORNA_BUILD_BENCH=OFF)
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1
+  # Leaks inside third-party libraries only, each entry saying why it is not
+  # ours; a leak with none of them in its stack still fails the test.
+  export LSAN_OPTIONS="suppressions=$PWD/tests/lsan_third_party.supp:print_suppressions=0"
 fi
 
 cmake -S . -B "$build" -G Ninja "${opts[@]}"

@@ -26,10 +26,14 @@
 
 #include <csignal>
 #include <grp.h>
+#include <iterator>
+#include <ostream>
+#include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -141,7 +145,8 @@ class OutputTargetsTest : public testing::Test {
 protected:
     // Runs vorna-host on the test's copy of the demo database, with its own
     // configuration and no display. A run that does not end in time is a
-    // failure (and is ended), never a hang of the test.
+    // failure (and is ended), never a hang of the test; a `waitMs` of -1
+    // waits as long as the run takes.
     Result host(QStringList args, const Confinement& how = {}, int waitMs = 120000) {
         args << QStringLiteral("--db") << demo.folder();
         return run(QStringLiteral(VORNA_HOST_PROGRAM), args, how, waitMs);
@@ -240,58 +245,80 @@ struct OutputKind {
 
 const OutputKind kKinds[] = {{"--pdf", "espelho.pdf"}, {"--text", "espelho.txt"}, {"--escp", "espelho.prn"}};
 
+// One command writing its output onto a disk too small for it.
+struct FailedWrite {
+    const char* name;  // of the case
+    QStringList args;
+    const char* target;
+};
+
+// How the test runner names a case.
+void PrintTo(const FailedWrite& c, std::ostream* os) {
+    *os << c.args.join(u' ').toStdString() << " FILE";
+}
+
+std::vector<FailedWrite> failedWrites() {
+    std::vector<FailedWrite> cases;
+    const char* const names[] = {"MirrorPdf", "MirrorText", "MirrorEscP"};
+    for (std::size_t i = 0; i < std::size(kKinds); ++i)
+        cases.push_back({names[i], {"mirror", "quemora", "--invoices", kInvoices, kKinds[i].option}, kKinds[i].name});
+    // The report engine's PDF, through the export and through a print dialog
+    // that chose to print into a file.
+    cases.push_back({"ExportPdf", {"export", "--force", "--title", "Produtos", "--pdf"}, "produtos.pdf"});
+    // The workbook export: its message box, and why on the error stream.
+    cases.push_back({"ExportWorkbook", {"export", "--xlsx"}, "produtos.xlsx"});
+    cases.push_back({"PriceReportPdf",
+                     {"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--pdf"},
+                     "tabelas.pdf"});
+    // A picture of a window shown where there is no display.
+    cases.push_back({"MirrorPicture", {"mirror", "quemora", "--invoices", kInvoices, "--preview-png"}, "espelho.png"});
+    cases.push_back({"PostingPicture", {"post", "--invoice", "1003", "--preview-png"}, "inconsistencias.png"});
+    return cases;
+}
+
+// Each case is a test of its own, so that each run has the whole of a test's
+// time and a slow build (the sanitizer one) cannot make a later case fail
+// for the time the earlier ones took; and a run is waited for as long as it
+// takes: a hang is the test runner's to end, how fast the machine is never
+// decides the result.
+class AFailedWrite : public OutputTargetsTest, public testing::WithParamInterface<FailedWrite> {};
+
 } // namespace
 
 // A write that fails halfway is an error: the previous file stays as it was,
 // nothing is left beside it, the exit status says so.
-TEST_F(OutputTargetsTest, AFailedWriteLeavesThePreviousFileAndEndsInAnError) {
+TEST_P(AFailedWrite, LeavesThePreviousFileAndEndsInAnError) {
     if (!namespacesAvailable())
         GTEST_SKIP() << "this machine gives no user and mount namespaces, so no small disk of our own";
     const QByteArray previous = "the previous output\n";
-    struct Case {
-        QStringList args;
-        const char* target;
-    };
-    QList<Case> cases;
-    for (const OutputKind& kind : kKinds)
-        cases.append({{"mirror", "quemora", "--invoices", kInvoices, kind.option}, kind.name});
-    // The report engine's PDF, through the export and through a print dialog
-    // that chose to print into a file.
-    cases.append({{"export", "--force", "--title", "Produtos", "--pdf"}, "produtos.pdf"});
-    // The workbook export: its message box, and why on the error stream.
-    cases.append({{"export", "--xlsx"}, "produtos.xlsx"});
-    cases.append({{"price-report", "--company", "1", "--warehouse", "0", "--tables", "1,2", "--pdf"}, "tabelas.pdf"});
-    // A picture of a window shown where there is no display.
-    cases.append({{"mirror", "quemora", "--invoices", kInvoices, "--preview-png"}, "espelho.png"});
-    cases.append({{"post", "--invoice", "1003", "--preview-png"}, "inconsistencias.png"});
-    int n = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(u' ').toStdString());
-        const QString disk = file(QStringLiteral("disk%1").arg(++n));
-        const QString before = file(QStringLiteral("before%1").arg(n));
-        const QString after = file(QStringLiteral("after%1").arg(n));
-        for (const QString& folder : {disk, before, after})
-            ASSERT_TRUE(QDir().mkpath(folder));
-        writeAll(QDir(before).filePath(QLatin1String(c.target)), previous);
-        QStringList args = c.args;
-        args << QDir(disk).filePath(QLatin1String(c.target));
-        if (args.first() == QLatin1String("export"))
-            args << QStringLiteral("select codigo_produto, descricao from vorna_ven.produto order by 1");
-        Confinement how;
-        how.smallDisk = disk;
-        how.smallDiskBefore = before;
-        how.smallDiskAfter = after;
-        const Result r = host(args, how);
-        ASSERT_LT(r.code, 97) << "the small disk could not be set up: " << r.err.toStdString();
-        EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
-        EXPECT_FALSE(r.out.contains(QStringLiteral("written to"))) << r.out.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write")) ||
-                    r.err.contains(QStringLiteral("Não foi possível gravar")))
-            << r.err.toStdString();
-        EXPECT_EQ(readAll(QDir(after).filePath(QLatin1String(c.target))), previous);
-        EXPECT_EQ(entries(after), QStringList{QLatin1String(c.target)});
-    }
+    const FailedWrite& c = GetParam();
+    const QString disk = file(QStringLiteral("disk"));
+    const QString before = file(QStringLiteral("before"));
+    const QString after = file(QStringLiteral("after"));
+    for (const QString& folder : {disk, before, after})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    writeAll(QDir(before).filePath(QLatin1String(c.target)), previous);
+    QStringList args = c.args;
+    args << QDir(disk).filePath(QLatin1String(c.target));
+    if (args.first() == QLatin1String("export"))
+        args << QStringLiteral("select codigo_produto, descricao from vorna_ven.produto order by 1");
+    Confinement how;
+    how.smallDisk = disk;
+    how.smallDiskBefore = before;
+    how.smallDiskAfter = after;
+    const Result r = host(args, how, -1);
+    ASSERT_LT(r.code, 97) << "the small disk could not be set up: " << r.err.toStdString();
+    EXPECT_EQ(r.code, 1) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("written to"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Cannot write")) ||
+                r.err.contains(QStringLiteral("Não foi possível gravar")))
+        << r.err.toStdString();
+    EXPECT_EQ(readAll(QDir(after).filePath(QLatin1String(c.target))), previous);
+    EXPECT_EQ(entries(after), QStringList{QLatin1String(c.target)});
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputTargets, AFailedWrite, testing::ValuesIn(failedWrites()),
+                         [](const testing::TestParamInfo<FailedWrite>& info) { return std::string(info.param.name); });
 
 // A process killed while it writes leaves the previous file, not a piece of
 // the new one, and nothing beside it: however often that happens, the folder

@@ -69,6 +69,25 @@ QStringList installedLibraries() {
     return QStringLiteral(VORNA_INSTALLED_LIBRARIES).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
+// In the sanitizer build the package's libraries are instrumented, and a
+// program that is not (the system's sqlite3 shell, a host built on its own)
+// loads them only with the sanitizer's runtime ahead of every other library:
+// it is preloaded. False when that is needed and this compiler's runtime
+// cannot be preloaded; the caller then skips and says why.
+bool withSanitizerRuntime(QProcessEnvironment& env) {
+    if (!VORNA_SANITIZED)
+        return true;
+    const QString runtime = QStringLiteral(VORNA_SANITIZER_PRELOAD);
+    if (runtime.isEmpty())
+        return false;
+    env.insert(QStringLiteral("LD_PRELOAD"), runtime);
+    return true;
+}
+
+constexpr const char* kNoSanitizerPreload =
+    "this compiler's sanitizer runtime cannot be preloaded into a program built without it; "
+    "the normal build runs this test";
+
 class PackageTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -101,6 +120,15 @@ protected:
         env.insert(QStringLiteral("VORNA_ROLE_PASSWORD"), QStringLiteral("PKGROLE0123456789ABCDEFGHIJKL"));
         env.insert(QStringLiteral("VORNA_CONFIG"), work.filePath(QStringLiteral("vorna.ini")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The sanitizer build's settings (its suppressions among them) are
+        // the run's, not the user's: they hold for every program.
+        if (VORNA_SANITIZED) {
+            const QProcessEnvironment outer = QProcessEnvironment::systemEnvironment();
+            for (const QString& name :
+                 {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")})
+                if (outer.contains(name))
+                    env.insert(name, outer.value(name));
+        }
         return env;
     }
 
@@ -265,9 +293,12 @@ TEST_F(PackageTest, DemoRunsFromTheUnpackedRoot) {
 TEST_F(PackageTest, TheDemoRoutinesLoadFromTheUnpackedRoot) {
     if (QStringLiteral(VORNA_DEMO_EXTENSION).isEmpty())
         GTEST_SKIP() << "the build has no demo routines extension";
+    const QProcessEnvironment env = cleanEnvironment();
+    QProcessEnvironment shell = env;
+    if (!withSanitizerRuntime(shell))
+        GTEST_SKIP() << kNoSanitizerPreload;
     ASSERT_NO_FATAL_FAILURE(unpack());
     const QString db = work.filePath(QStringLiteral("db"));
-    const QProcessEnvironment env = cleanEnvironment();
     const Outcome init = run(inRoot(installed(VORNA_INSTALL_BINDIR, QStringLiteral("vorna-host"))),
                              {QStringLiteral("init"), QStringLiteral("--db"), db}, env, elsewhere.path());
     ASSERT_EQ(init.code, 0) << init.err.toStdString();
@@ -284,7 +315,7 @@ TEST_F(PackageTest, TheDemoRoutinesLoadFromTheUnpackedRoot) {
         const Outcome r = run(QStringLiteral("sqlite3"),
                               {QDir(db).filePath(QStringLiteral("VORNA.db")), QStringLiteral(".load ") + extension,
                                QString::fromUtf8(c.sql)},
-                              env, elsewhere.path());
+                              shell, elsewhere.path());
         EXPECT_EQ(r.code, 0) << c.sql << ": " << r.err.toStdString();
         EXPECT_EQ(r.out.trimmed(), QString::fromUtf8(c.result)) << c.sql << ": " << r.err.toStdString();
     }
@@ -325,6 +356,10 @@ TEST_F(PackageTest, TheModuleBesideTheProgramComesFirst) {
 // headers, the platform library and the module's path; the program it makes
 // links the platform, loads the module and finds the host functions.
 TEST_F(PackageTest, AHostBuildFindsTheHeadersAndTheModule) {
+    // The host is built as its developer would, without the sanitizer.
+    QProcessEnvironment clean = cleanEnvironment();
+    if (!withSanitizerRuntime(clean))
+        GTEST_SKIP() << kNoSanitizerPreload;
     ASSERT_NO_FATAL_FAILURE(unpack());
     const QString source = work.filePath(QStringLiteral("consumer"));
     ASSERT_TRUE(QDir().mkpath(source));
@@ -394,7 +429,6 @@ TEST_F(PackageTest, AHostBuildFindsTheHeadersAndTheModule) {
     const Outcome make = run(QStringLiteral(VORNA_CMAKE), {QStringLiteral("--build"), build}, env, work.path());
     ASSERT_EQ(make.code, 0) << make.out.toStdString() << make.err.toStdString();
 
-    QProcessEnvironment clean = cleanEnvironment();
     const Outcome consumer = run(QDir(build).filePath(QStringLiteral("consumer")), {}, clean, elsewhere.path());
     EXPECT_EQ(consumer.code, 0) << consumer.out.toStdString() << consumer.err.toStdString();
     const struct {

@@ -6,8 +6,8 @@
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON
 //   ninja -C build-fuzz pdf_text_fuzz
-//   LSAN_OPTIONS=suppressions=tests/report/pdf_text_fuzz.supp \
-//     build-fuzz/bin/pdf_text_fuzz -max_len=1024 -rss_limit_mb=4096 NEW_DIR tests/report/pdf_text_corpus
+//   export LSAN_OPTIONS=suppressions=tests/report/pdf_text_fuzz.supp
+//   build-fuzz/bin/pdf_text_fuzz -max_len=1024 -rss_limit_mb=4096 NEW_DIR tests/report/pdf_text_corpus
 
 #include "pdf_text_case.h"
 

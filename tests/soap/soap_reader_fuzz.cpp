@@ -3,7 +3,8 @@
 // Anything else (a crash, a leak, another exception) is a finding.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVORNA_FUZZ=ON
-//   ninja -C build-fuzz soap_reader_fuzz && build-fuzz/bin/soap_reader_fuzz -max_len=4096
+//   ninja -C build-fuzz soap_reader_fuzz
+//   build-fuzz/bin/soap_reader_fuzz -max_len=4096 NEW_DIR tests/soap/soap_reader_corpus
 
 #include "test_model.h"
 

@@ -11,11 +11,25 @@
 
 #include <QHash>
 
+#include <dlfcn.h>
+
 namespace vorna {
 
 namespace {
 
 constexpr int kDefaultStatementCache = 128;
+
+// Drivers that read a data source's settings from odbc.ini (the SQLite ODBC
+// driver among them) load libodbcinst for each connection and unload it
+// when the connection closes. What libodbcinst keeps meanwhile, its cache of
+// the settings it was asked for, is lost with it: about 1.6 kB a connection
+// by data source name. Loaded here once and never unloaded, the library
+// stays, and every connection finds and reuses the cache. Where the library
+// is missing the drivers find none either; nothing changes.
+void keepOdbcInstLoaded() {
+    static const void* const library = ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    Q_UNUSED(library);
+}
 
 // Frees a statement handle unless it was handed on.
 struct StatementHandle {
@@ -75,6 +89,7 @@ std::unique_ptr<TOdbcConnection> TOdbcConnection::open(TSession& session, const 
                 "Unable to connect to the database: STATEMENT CACHE '%1' is no count of statements").arg(cacheText));
     }
 
+    keepOdbcInstLoaded();
     SQLHENV env = SQL_NULL_HENV;
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
         throw EDatabaseError(QStringLiteral("Unable to connect to the database: the ODBC driver manager is not available"));
