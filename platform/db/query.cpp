@@ -67,6 +67,14 @@ double TParam::AsFloat() const { return VariantToFloat(value_, type_); }
 TField::TField(TQuery& query, int index, QString name, TFieldType type)
     : query_(query), index_(index), name_(std::move(name)), label_(name_), type_(type) {}
 
+QByteArray TField::AsUtf8() const {
+    return query_.RecNo() == 0 ? QByteArray() : query_.cellUtf8(query_.current_, index_);
+}
+
+QVariant TField::StoredValue() const {
+    return query_.RecNo() == 0 ? QVariant() : query_.cell(query_.current_, index_);
+}
+
 QVariant TField::Value() const {
     return query_.RecNo() == 0 ? QVariant() : query_.typedValue(query_.current_, index_);
 }
@@ -158,6 +166,29 @@ void TQuery::setUniDirectional(bool on) {
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
     uniDirectional_ = on;
 }
+
+std::unique_ptr<TQuery> TQuery::OpenForwardCopy() {
+    if (!active_ || uniDirectional_ || allFetched() || HasEdits())
+        return nullptr;
+    auto copy = std::make_unique<TQuery>(nullptr, session_);
+    copy->setDatabaseName(databaseName_);
+    copy->SQL().Assign(sql_);
+    parseParams();
+    for (const auto& p : params_) {
+        if (TParam* same = copy->FindParam(p->Name()); same && p->DataType() != TFieldType::ftUnknown)
+            same->AssignValue(*p);
+    }
+    copy->setUniDirectional(true);
+    copy->Open();
+    // The fields as this query shows them.
+    for (int i = 0; i < std::min(FieldCount(), copy->FieldCount()); ++i) {
+        copy->Fields(i).setDisplayLabel(Fields(i).DisplayLabel());
+        copy->Fields(i).setVisible(Fields(i).Visible());
+    }
+    return copy;
+}
+
+bool TQuery::HasEdits() const { return rows_.anyEdited(); }
 
 void TQuery::sqlChanged() {
     Close();

@@ -73,6 +73,10 @@ public:
     qint64 AsInteger() const;
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
+    // The text of the current row as UTF-8 (empty for null), as TQuery::cellUtf8.
+    QByteArray AsUtf8() const;
+    // The value of the current row as stored, as TQuery::cell.
+    QVariant StoredValue() const;
 
     // Changes the value of the current row in memory only.
     void setValue(const QVariant& v);
@@ -122,6 +126,15 @@ public:
     // the query is closed.
     bool UniDirectional() const { return uniDirectional_; }
     void setUniDirectional(bool on);
+    // For a reader that goes through every row once (an export, a report)
+    // without the rows staying in this query: a new forward-only query
+    // running the same statement on the same database with the parameters'
+    // present values, open on its first row. Null when this query is the
+    // better source: forward-only already, closed, every row already in, or
+    // rows changed in memory (a copy would not have the changes).
+    std::unique_ptr<TQuery> OpenForwardCopy();
+    // Whether a value of a fetched row was changed in memory.
+    bool HasEdits() const;
     void setActive(bool on) { on ? Open() : Close(); }
     qint64 RowsAffected() const { return rowsAffected_; }
 

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace vorna {
 
@@ -15,6 +16,9 @@ class TQuery;
 class VORNA_PLATFORM_API TppDBPipeline {
 public:
     explicit TppDBPipeline(TQuery* dataSet = nullptr, QString userName = QString());
+    ~TppDBPipeline();
+    TppDBPipeline(const TppDBPipeline&) = delete;
+    TppDBPipeline& operator=(const TppDBPipeline&) = delete;
 
     TQuery* DataSet() const { return dataSet_; }
     void setDataSet(TQuery* dataSet) { dataSet_ = dataSet; }
@@ -28,10 +32,20 @@ public:
     // pipeline and the field when the query has no such column.
     TField& FieldByName(const QString& name) const;
 
+    // A walk over every row once, from the first, as a report makes its
+    // pages: First() and then Next() up to Eof() until EndWalk(). A query
+    // that would keep every row it passes (one moving both ways, with rows
+    // still to come) is read through a forward-only copy of it, so a walk
+    // of any length holds one row; the query itself stays on its first row.
+    void StartWalk();
+    void EndWalk();
+
 private:
     TQuery& dataSet() const;
+    TQuery& current() const;
 
     TQuery* dataSet_;
+    std::unique_ptr<TQuery> walk_;
     QString userName_;
 };
 
