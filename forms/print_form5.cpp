@@ -311,12 +311,10 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
         XLS->AddSheet();
         XLS->setFirstSheetName(QStringLiteral("Relatório"));
         TQuery& shown = *Q_Registro;
-        shown.First();
-        // The rows are read once, forward: a query that would keep every
-        // row it passes is read through a forward-only copy, so an export
-        // of any length holds one row (the query stays on its first row).
-        const std::unique_ptr<TQuery> copy = shown.OpenForwardCopy();
-        TQuery& q = copy ? *copy : shown;
+        // The rows are read in one forward pass from the first, so an
+        // export of any length holds one row at a time.
+        const TForwardPass pass(shown);
+        TQuery& q = pass.Rows();
         const int fields = q.FieldCount();
         std::vector<TFieldType> types;
         for (int c = 0; c < fields; ++c)

@@ -141,9 +141,6 @@ int runExport(const QStringList& args) {
         TQuery q;
         q.setDatabaseName(DemoSession::databaseName());
         q.SQL().setText(p.positionalArguments().first());
-        // The workbook reads the rows once, forward; the count after it comes
-        // from the same walk.
-        q.setUniDirectional(xlsx);
         for (const QString& assignment : p.values(QStringLiteral("param")))
             if (!bindParam(q, assignment, QStringLiteral("vorna-host export"), err))
                 return 2;

@@ -14,14 +14,16 @@ TppDBPipeline::~TppDBPipeline() = default;
 
 TQuery& TppDBPipeline::current() const
 {
-    return walk_ ? *walk_ : dataSet();
+    return walk_ ? walk_->Rows() : dataSet();
 }
 
 void TppDBPipeline::StartWalk()
 {
     walk_.reset();
-    First();
-    walk_ = dataSet().OpenForwardCopy();
+    TQuery& q = dataSet();
+    if (!q.Active())
+        q.Open();
+    walk_ = std::make_unique<TForwardPass>(q);
 }
 
 void TppDBPipeline::EndWalk()

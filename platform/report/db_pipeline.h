@@ -9,6 +9,7 @@
 namespace vorna {
 
 class TField;
+class TForwardPass;
 class TQuery;
 
 // The report's view of its data: a cursor over the rows of a query. The
@@ -33,10 +34,9 @@ public:
     TField& FieldByName(const QString& name) const;
 
     // A walk over every row once, from the first, as a report makes its
-    // pages: First() and then Next() up to Eof() until EndWalk(). A query
-    // that would keep every row it passes (one moving both ways, with rows
-    // still to come) is read through a forward-only copy of it, so a walk
-    // of any length holds one row; the query itself stays on its first row.
+    // pages: then Next() up to Eof() until EndWalk(). The rows are read in
+    // one forward pass (TForwardPass), so a walk of any length holds one
+    // row.
     void StartWalk();
     void EndWalk();
 
@@ -45,7 +45,7 @@ private:
     TQuery& current() const;
 
     TQuery* dataSet_;
-    std::unique_ptr<TQuery> walk_;
+    std::unique_ptr<TForwardPass> walk_;
     QString userName_;
 };
 
