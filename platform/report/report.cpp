@@ -54,6 +54,9 @@ public:
 
     int pageCount() const { return made_; }
     bool wantsMore() const { return wanted_; }
+    // Only the number of pages is wanted: nothing is drawn that does not
+    // move a band (the footer, items of bands of a fixed height).
+    void setCountOnly() { countOnly_ = true; }
 
     void start()
     {
@@ -64,6 +67,10 @@ public:
         onNewPage_(page_.absolutePageNo);
         y_ = setup_.MarginTop;
         fresh_ = true;
+        if (countOnly_ && header_ && header_->Visible && !stretches(*header_)) {
+            y_ += header_->Height;
+            return;
+        }
         if (header_ && header_->Visible) {
             TppBand::Instance instance = header_->Prepare(context_);
             y_ += header_->PrintPart(context_, instance, {setup_.MarginLeft, y_}, instance.height,
@@ -73,7 +80,7 @@ public:
 
     void finish()
     {
-        if (footer_ && footer_->Visible) {
+        if (footer_ && footer_->Visible && !countOnly_) {
             TppBand::Instance instance = footer_->Prepare(context_);
             const double top = setup_.PaperHeight - setup_.MarginBottom - footer_->Height;
             footer_->PrintPart(context_, instance, {setup_.MarginLeft, top}, footer_->Height,
@@ -89,6 +96,14 @@ public:
     // does not fit below what the page already holds starts a new page.
     void place(const TppBand& band)
     {
+        if (countOnly_ && !stretches(band)) {
+            // Counting: a band of a fixed height needs no drawing.
+            if (!fresh_ && y_ + band.Height > bottom() + kEpsilon)
+                next();
+            y_ += band.Height;
+            fresh_ = false;
+            return;
+        }
         TppBand::Instance instance = band.Prepare(context_);
         if (!fresh_ && y_ + instance.height > bottom() + kEpsilon)
             next();
@@ -103,6 +118,16 @@ public:
     }
 
 private:
+    static bool stretches(const TppBand& band)
+    {
+        for (int i = 0; i < band.ObjectCount(); ++i) {
+            const TppComponent& item = band.Objects(i);
+            if (item.Visible && item.Stretches())
+                return true;
+        }
+        return false;
+    }
+
     double bottom() const
     {
         const double footer = footer_ && footer_->Visible ? footer_->Height : 0.0;
@@ -124,6 +149,7 @@ private:
     TppPage page_;
     int made_ = 0;
     bool wanted_ = true;
+    bool countOnly_ = false;
     double y_ = 0.0;
     bool fresh_ = true;
 };
@@ -193,7 +219,7 @@ void TppReport::setStatus(const QString& status)
     emit statusChanged(status_);
 }
 
-int TppReport::generate(const std::function<bool(TppPage&)>& sink)
+int TppReport::generate(const std::function<bool(TppPage&)>& sink, bool countOnly)
 {
     if (PrinterSetup.PrintableHeight() <= 0 || PrinterSetup.PrintableWidth() <= 0)
         throw Exception(QStringLiteral("The page margins leave no room to print"));
@@ -205,6 +231,8 @@ int TppReport::generate(const std::function<bool(TppPage&)>& sink)
                         context, sink, [this](int pageNo) {
                             setStatus(QStringLiteral("Calculando página %1").arg(pageNo));
                         });
+    if (countOnly)
+        builder.setCountOnly();
     // The first page's header already shows data (the company, column
     // titles taken from the rows): the pipeline stands on its first row
     // before that page starts, whatever a previous run left it on.
@@ -267,7 +295,7 @@ void TppReport::announcePage(int no, int total)
 int TppReport::countPages()
 {
     // Only the number is wanted: the pages are laid out and dropped.
-    return generate([](TppPage&) { return true; });
+    return generate([](TppPage&) { return true; }, true);
 }
 
 void TppReport::PrintToDevices()

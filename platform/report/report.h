@@ -112,8 +112,9 @@ private:
     void setStatus(const QString& status);
     // Lays the pages out from the first row, handing each to `sink` as it
     // is finished; the sink returns false when it wants no more. Returns
-    // the pages made.
-    int generate(const std::function<bool(TppPage&)>& sink);
+    // the pages made. Counting only, the pages come without what does not
+    // move a band.
+    int generate(const std::function<bool(TppPage&)>& sink, bool countOnly = false);
     void generate();
     int countPages();
     // Pages [firstPage, lastPage] to `use`: the kept ones when printing what
