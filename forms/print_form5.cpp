@@ -92,8 +92,8 @@ QDateTime readDate(const QString& text) {
 // text where it is one: a spreadsheet cell needs the parts, not a moment in
 // the local time zone, and converting every value would cost more than the
 // rest of the export.
-void readDateAndTime(const TQuery& q, const TField& f, QDate& date, QTime& time) {
-    const QVariant raw = q.cell(q.RecNo() - 1, f.Index());
+void readDateAndTime(const TField& f, QDate& date, QTime& time) {
+    const QVariant raw = f.StoredValue();
     if (raw.isNull())
         return;  // day 0
     if (raw.typeId() == QMetaType::QString && IsoToDateAndTime(raw.toString(), date, time))
@@ -328,15 +328,18 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
         XLS->FileName = caminho;
         XLS->AddSheet();
         XLS->setFirstSheetName(QStringLiteral("Relatório"));
-        TQuery& q = *Q_Registro;
-        q.First();
+        TQuery& shown = *Q_Registro;
+        // The rows are read in one forward pass from the first, so an
+        // export of any length holds one row at a time.
+        const TForwardPass pass(shown);
+        TQuery& q = pass.Rows();
         const int fields = q.FieldCount();
         std::vector<TFieldType> types;
         for (int c = 0; c < fields; ++c)
             types.push_back(q.Fields(c).DataType());
         const TXlsSaveNotes notes = XLS->Save([&](TXlsSheet& sheet) {
             for (int c = 0; c < fields; ++c) {
-                const TField& f = q.Fields(c);
+                const TField& f = shown.Fields(c);
                 const QString label = f.DisplayLabel().isEmpty() ? f.FieldName() : f.DisplayLabel();
                 sheet.WriteText(0, c, label);
                 sheet.SetColumnWidth(c, std::max<qsizetype>(10, label.size() + 2));
@@ -352,7 +355,7 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
                     case TFieldType::ftDateTime: {
                         QDate date;
                         QTime time;
-                        readDateAndTime(q, f, date, time);
+                        readDateAndTime(f, date, time);
                         sheet.WriteDateTime(row, c, date, time, types[c] == TFieldType::ftDate);
                         break;
                     }
@@ -363,7 +366,7 @@ void TF_Print_Form5::exportar_excel2(TQuery* Q_Registro, const QString& caminho)
                     case TFieldType::ftString:
                     case TFieldType::ftMemo:
                         // Texts go on as the database gave them.
-                        sheet.WriteText(row, c, q.cellUtf8(q.RecNo() - 1, c));
+                        sheet.WriteText(row, c, f.AsUtf8());
                         break;
                     default: sheet.WriteText(row, c, f.AsString()); break;
                     }

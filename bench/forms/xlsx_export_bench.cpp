@@ -5,7 +5,9 @@
 // constant-memory mode. Each run is a child process of its own, so its peak
 // memory is its own; the time is that of the work itself (query to closed
 // file; the Qt application a window needs is made before the clock starts),
-// and the median of several runs is printed.
+// and the median of several runs is printed with the range and the
+// process's processor time. The query is opened as a window opens it
+// (moving both ways); the export reads its rows once, forward.
 //
 //   bench_xlsx_export [--runs N] [--rows N]
 
@@ -95,7 +97,7 @@ int runOurs(const QString& folder, const QString& out) {
 int runRaw(const QString& folder, const QString& out) {
     const auto start = Clock::now();
     sqlite3* db = nullptr;
-    sqlite3_open_v2(QDir(folder).filePath(QStringLiteral("VORNA.db")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY,
+    sqlite3_open_v2(QDir(folder).filePath(QStringLiteral("VORNA.db")).toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                     nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "select * from linha", -1, &st, nullptr);
@@ -145,6 +147,7 @@ int runRaw(const QString& folder, const QString& out) {
 struct Run {
     double seconds;
     long peakKiB;
+    double cpu;
 };
 
 Run measure(const char* self, const char* side, const QString& folder, const QString& out) {
@@ -154,7 +157,7 @@ Run measure(const char* self, const char* side, const QString& folder, const QSt
         std::fprintf(stderr, "the %s run failed\n", side);
         std::exit(1);
     }
-    return {std::stod(child.output), child.peakKiB};
+    return {std::stod(child.output), child.peakKiB, child.cpuSeconds};
 }
 
 using vorna::bench::Median;
@@ -170,17 +173,26 @@ int main(int argc, char** argv) {
     }
     int runs = 5;
     int rows = 100000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--runs") == 0)
+    const char* usage = "usage: bench_xlsx_export [--runs N] [--rows N]\n"
+                        "  --runs N  runs of each side, the median printed (default 5)\n"
+                        "  --rows N  rows of 20 columns (default 100000)\n";
+    for (int i = 1; i < argc; i += 2) {
+        const bool valued = i + 1 < argc;
+        if (valued && std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--rows") == 0)
+        else if (valued && std::strcmp(argv[i], "--rows") == 0)
             rows = std::max(1, std::atoi(argv[i + 1]));
+        else {
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fputs(usage, help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
     }
     QTemporaryDir dir;
     makeDatabase(dir.path(), rows);
     const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
     const QString raw = dir.filePath(QStringLiteral("raw.xlsx"));
-    std::vector<double> oursTime, rawTime;
+    std::vector<double> oursTime, rawTime, oursCpu, rawCpu;
     std::vector<long> oursPeak, rawPeak;
     // Alternate the two sides so that a change in the machine's load falls
     // on both alike.
@@ -189,16 +201,24 @@ int main(int argc, char** argv) {
         const Run b = measure(argv[0], "raw", dir.path(), raw);
         oursTime.push_back(a.seconds);
         oursPeak.push_back(a.peakKiB);
+        oursCpu.push_back(a.cpu);
         rawTime.push_back(b.seconds);
         rawPeak.push_back(b.peakKiB);
+        rawCpu.push_back(b.cpu);
     }
-    const double o = Median(oursTime);
-    const double w = Median(rawTime);
     std::printf("%d rows x 20 columns, median of %d runs (each a process of its own)\n", rows, runs);
-    std::printf("  exportar_excel2       %8.3f s   peak %7.1f MiB   %8.1f MiB file\n", o, Median(oursPeak) / 1024.0,
-                QFileInfo(ours).size() / 1048576.0);
-    std::printf("  raw libxlsxwriter     %8.3f s   peak %7.1f MiB   %8.1f MiB file\n", w, Median(rawPeak) / 1024.0,
-                QFileInfo(raw).size() / 1048576.0);
-    std::printf("  ratio                 %8.2fx  (goal: within 1.20x)\n", o / w);
+    std::printf("  %-18s %9s %19s %9s %17s %9s\n", "", "wall s", "wall range", "cpu s", "peak MiB (range)",
+                "file MiB");
+    auto line = [](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu,
+                   const std::vector<long>& peak, const QString& file) {
+        std::printf("  %-18s %9.3f   %7.3f .. %7.3f %9.3f %7.1f (%.0f..%.0f) %9.1f\n", name, Median(wall),
+                    *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
+                    Median(cpu), Median(peak) / 1024.0, *std::min_element(peak.begin(), peak.end()) / 1024.0,
+                    *std::max_element(peak.begin(), peak.end()) / 1024.0, QFileInfo(file).size() / 1048576.0);
+    };
+    line("exportar_excel2", oursTime, oursCpu, oursPeak, ours);
+    line("raw libxlsxwriter", rawTime, rawCpu, rawPeak, raw);
+    std::printf("  ratio              %8.2fx wall, %.2fx cpu  (goal: within 1.10x; peak within 60 MiB)\n",
+                Median(oursTime) / Median(rawTime), Median(oursCpu) / Median(rawCpu));
     return 0;
 }

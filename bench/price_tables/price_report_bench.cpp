@@ -11,11 +11,15 @@
 //
 // Both sides load the company logo, run the query, read every row and write
 // the whole PDF; both print a checksum of the rows they drew (order,
-// prices, stock), and the run fails when the two differ. Each run is a
+// prices, stock), and the run fails when the two differ. Our side reads the
+// rows for its checksum in a forward pass of their own before the report
+// (timed as the query), so the report keeps no row it has printed: its
+// time and memory are the report's own, statement included. Each run is a
 // child process of its own, so its peak memory is its own; the time is that
 // of the work (from connecting to the database to the closed file; the Qt
 // application and the Python imports come before the clock starts). The
-// sides alternate, and the median of the runs is printed.
+// sides alternate, and the median of the runs is printed with the range
+// and the processor time of the whole process.
 //
 //   bench_price_report [--runs N] [--products N] [--keep DIR]
 //
@@ -96,35 +100,49 @@ int runOurs(const QString& folder, const QString& out, const QStringList& tables
                                                   QStringLiteral("USER NAME=") + vorna::demo::demoUserName()}));
     const double company = vorna::demo::CatalogueLayout::kCompany;
 
-    vorna::TQuery q(nullptr, &session);
-    q.setDatabaseName(QStringLiteral("Data_Base"));
-    for (const QString& line : vorna::Ven119Statement())
-        q.SQL().Add(line);
-    q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(company);
-    q.ParamByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
-    for (int n = 0; n < 7; ++n)
-        q.ParamByName(QStringLiteral("TABELA%1").arg(n + 1)).setAsString(tables.value(n));
-    q.Open();
-    // Every row read once, as the report will read it (the cursor keeps the
-    // rows it fetched, so the report's pass reads them from memory).
+    auto statement = [&](vorna::TQuery& q) {
+        q.setDatabaseName(QStringLiteral("Data_Base"));
+        for (const QString& line : vorna::Ven119Statement())
+            q.SQL().Add(line);
+        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(company);
+        q.ParamByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
+        for (int n = 0; n < 7; ++n)
+            q.ParamByName(QStringLiteral("TABELA%1").arg(n + 1)).setAsString(tables.value(n));
+    };
+    const double connected = since(start);
+    const auto queryStart = Clock::now();
+    // The rows checked first, read once forward on a query of their own:
+    // the time of the query alone, and no row kept for the report.
     Checksum sum;
-    const vorna::TField& code = q.FieldByName(QStringLiteral("CODIGO_PRODUTO"));
-    const vorna::TField& weight = q.FieldByName(QStringLiteral("ESTOQUE_PESO"));
-    const vorna::TField& volume = q.FieldByName(QStringLiteral("ESTOQUE_VOLUME"));
-    std::vector<const vorna::TField*> prices;
-    for (int n = 1; n <= 7; ++n)
-        prices.push_back(&q.FieldByName(QStringLiteral("PRECO_TABELA_%1").arg(n, 2, 10, QLatin1Char('0'))));
-    for (q.First(); !q.Eof(); q.Next()) {
-        ++sum.rows;
-        sum.order += static_cast<quint64>(sum.rows) * static_cast<quint64>(code.AsInteger());
-        for (const vorna::TField* p : prices) {
-            if (!p->IsNull())
-                sum.prices += std::llround(p->AsFloat() * 10000);
+    {
+        vorna::TQuery check(nullptr, &session);
+        statement(check);
+        check.setUniDirectional(true);
+        check.Open();
+        const vorna::TField& code = check.FieldByName(QStringLiteral("CODIGO_PRODUTO"));
+        const vorna::TField& weight = check.FieldByName(QStringLiteral("ESTOQUE_PESO"));
+        const vorna::TField& volume = check.FieldByName(QStringLiteral("ESTOQUE_VOLUME"));
+        std::vector<const vorna::TField*> prices;
+        for (int n = 1; n <= 7; ++n)
+            prices.push_back(&check.FieldByName(QStringLiteral("PRECO_TABELA_%1").arg(n, 2, 10, QLatin1Char('0'))));
+        for (; !check.Eof(); check.Next()) {
+            ++sum.rows;
+            sum.order += static_cast<quint64>(sum.rows) * static_cast<quint64>(code.AsInteger());
+            for (const vorna::TField* p : prices) {
+                if (!p->IsNull())
+                    sum.prices += std::llround(p->AsFloat() * 10000);
+            }
+            sum.stock += std::llround(weight.AsFloat() * 1000) + std::llround(volume.AsFloat() * 1000);
         }
-        sum.stock += std::llround(weight.AsFloat() * 1000) + std::llround(volume.AsFloat() * 1000);
     }
-    const double queried = since(start);
+    const double queried = since(queryStart);
 
+    // The report as the window runs it: its query opened (moving both
+    // ways), then printed; the report runs the statement itself.
+    const auto reportStart = Clock::now();
+    vorna::TQuery q(nullptr, &session);
+    statement(q);
+    q.Open();
     vorna::TppReport report;
     vorna::TppImage& logo = vorna::BuildVen119Report(report);
     vorna::TppDBPipeline pipeline(&q, QStringLiteral("DBPipeline1"));
@@ -141,7 +159,8 @@ int runOurs(const QString& folder, const QString& out, const QStringList& tables
     report.DeviceType = vorna::TppDeviceType::PDFFile;
     report.TextFileName = out;
     report.Print();
-    const double whole = since(start);
+    // The report's time counts the connection as the other side's does.
+    const double whole = connected + since(reportStart);
     db.Close();
     std::printf("%.6f %.6f %d %s\n", whole, queried, report.PageCount(), sum.text().c_str());
     return logo.Picture.isNull() ? 1 : 0;
@@ -153,6 +172,7 @@ struct Run {
     int pages = 0;
     std::string checksum;
     long peakKiB = 0;
+    double cpu = 0;
 };
 
 // Runs one side in a child process and reads what it said and its peak
@@ -169,13 +189,14 @@ Run measure(const std::vector<std::string>& command)
     }
     run.checksum = checksum;
     run.peakKiB = child.peakKiB;
+    run.cpu = child.cpuSeconds;
     return run;
 }
 
 using vorna::bench::Median;
 
 struct Side {
-    std::vector<double> seconds, query;
+    std::vector<double> seconds, query, cpu;
     std::vector<long> peak;
     int pages = 0;
     void add(const Run& r)
@@ -183,6 +204,7 @@ struct Side {
         seconds.push_back(r.seconds);
         query.push_back(r.query);
         peak.push_back(r.peakKiB);
+        cpu.push_back(r.cpu);
         pages = r.pages;
     }
 };
@@ -265,11 +287,14 @@ int main(int argc, char** argv)
     const double pQuery = Median(b.query);
     std::printf("VEN119 price tables report: %d products x 7 tables, landscape A4, fonts embedded\n", products);
     std::printf("(catalogue built in %.2f s; median of %d runs, each a process of its own)\n", buildSeconds, runs);
-    std::printf("  %-10s %6s %9s %10s %9s %11s %9s %9s\n", "", "pages", "seconds", "pages/s", "query s",
-                "query share", "peak MiB", "PDF MiB");
+    std::printf("  %-10s %6s %9s %17s %8s %10s %9s %11s %19s %9s\n", "", "pages", "seconds", "range", "cpu s",
+                "pages/s", "query s", "query share", "peak MiB (range)", "PDF MiB");
     auto line = [](const char* name, const Side& s, double sec, double query, const std::string& file) {
-        std::printf("  %-10s %6d %9.3f %10.1f %9.3f %10.1f%% %9.1f %9.2f\n", name, s.pages, sec, s.pages / sec,
-                    query, 100.0 * query / sec, Median(s.peak) / 1024.0,
+        std::printf("  %-10s %6d %9.3f %7.3f .. %7.3f %8.3f %10.1f %9.3f %10.1f%% %7.1f (%.0f..%.0f) %9.2f\n", name,
+                    s.pages, sec, *std::min_element(s.seconds.begin(), s.seconds.end()),
+                    *std::max_element(s.seconds.begin(), s.seconds.end()), Median(s.cpu), s.pages / sec, query,
+                    100.0 * query / sec, Median(s.peak) / 1024.0, *std::min_element(s.peak.begin(), s.peak.end()) / 1024.0,
+                    *std::max_element(s.peak.begin(), s.peak.end()) / 1024.0,
                     QFileInfo(QString::fromStdString(file)).size() / 1048576.0);
     };
     line("ours", a, oSec, oQuery, ours);

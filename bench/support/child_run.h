@@ -16,6 +16,7 @@ struct ChildRun {
     bool ok = false;      // exited with status 0
     std::string output;   // its standard output
     long peakKiB = 0;     // its peak resident size
+    double cpuSeconds = 0; // its processor time, user and system
 };
 
 inline ChildRun RunChild(const std::vector<std::string>& command) {
@@ -44,6 +45,8 @@ inline ChildRun RunChild(const std::vector<std::string>& command) {
     wait4(pid, &status, 0, &usage);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     run.peakKiB = usage.ru_maxrss;
+    run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return run;
 }
 

@@ -67,6 +67,14 @@ double TParam::AsFloat() const { return VariantToFloat(value_, type_); }
 TField::TField(TQuery& query, int index, QString name, TFieldType type)
     : query_(query), index_(index), name_(std::move(name)), label_(name_), type_(type) {}
 
+QByteArray TField::AsUtf8() const {
+    return query_.RecNo() == 0 ? QByteArray() : query_.cellUtf8(query_.current_, index_);
+}
+
+QVariant TField::StoredValue() const {
+    return query_.RecNo() == 0 ? QVariant() : query_.cell(query_.current_, index_);
+}
+
 QVariant TField::Value() const {
     return query_.RecNo() == 0 ? QVariant() : query_.typedValue(query_.current_, index_);
 }
@@ -157,6 +165,79 @@ void TQuery::setUniDirectional(bool on) {
     if (active_)
         throw EDatabaseError(QStringLiteral("Cannot perform this operation on an open dataset"));
     uniDirectional_ = on;
+}
+
+std::unique_ptr<TQuery> TQuery::OpenForwardCopy() {
+    if (!active_ || uniDirectional_ || allFetched() || HasEdits())
+        return nullptr;
+    auto copy = std::make_unique<TQuery>(nullptr, session_);
+    copy->setDatabaseName(databaseName_);
+    copy->SQL().Assign(sql_);
+    parseParams();
+    for (const auto& p : params_) {
+        if (TParam* same = copy->FindParam(p->Name()); same && p->DataType() != TFieldType::ftUnknown)
+            same->AssignValue(*p);
+    }
+    copy->setUniDirectional(true);
+    copy->Open();
+    // The fields as this query shows them.
+    for (int i = 0; i < std::min(FieldCount(), copy->FieldCount()); ++i) {
+        copy->Fields(i).setDisplayLabel(Fields(i).DisplayLabel());
+        copy->Fields(i).setVisible(Fields(i).Visible());
+    }
+    return copy;
+}
+
+bool TQuery::HasEdits() const { return rows_.anyEdited(); }
+
+bool TQuery::startForwardWalk() {
+    if (!active_ || uniDirectional_ || allFetched() || HasEdits() || passed_ > 0 || fetchedCount() != 1)
+        return false;
+    rewind();
+    uniDirectional_ = true;
+    walking_ = true;
+    return true;
+}
+
+void TQuery::endForwardWalk() {
+    if (!walking_)
+        return;
+    uniDirectional_ = false;
+    walking_ = false;
+}
+
+// A query that moved forward only for a pass kept none of the rows it
+// passed: going back to one of them reads the rows anew.
+void TQuery::ensureFrom(int recNo) {
+    if (!uniDirectional_ && passed_ > 0 && recNo <= passed_)
+        reexecute();
+}
+
+void TQuery::reexecute() {
+    TDatabase& db = resolveDatabase();
+    const QString text = sql_.joined();
+    const QVector<TBoundParam> params = boundParams();
+    session_->trace(text, params);
+    std::unique_ptr<TCursor> cursor = db.Handle()->execute(text, params);
+    if (cursor->columnCount() != FieldCount())
+        throw EDatabaseError(QStringLiteral("The statement no longer gives the columns the query shows"));
+    rows_.reset(FieldCount());
+    spare_.reset(0);
+    cursor_ = std::move(cursor);
+    passed_ = 0;
+    current_ = -1;
+}
+
+TForwardPass::TForwardPass(TQuery& query) : query_(query) {
+    query_.First();
+    walking_ = query_.startForwardWalk();
+    if (!walking_)
+        copy_ = query_.OpenForwardCopy();
+}
+
+TForwardPass::~TForwardPass() {
+    if (walking_)
+        query_.endForwardWalk();
 }
 
 void TQuery::sqlChanged() {
@@ -271,6 +352,7 @@ void TQuery::ExecSQL() {
 }
 
 void TQuery::Close() {
+    endForwardWalk();
     if (!active_)
         return;
     cursor_.reset();
@@ -350,6 +432,7 @@ int TQuery::fetchMore(int count) {
 
 void TQuery::rewind() {
     checkBackward(1);
+    ensureFrom(1);
     if (fetchedCount() == 0)
         fetchRow();
     current_ = fetchedCount() > 0 ? 0 : -1;
@@ -390,6 +473,11 @@ void TQuery::Next() {
 void TQuery::Prior() {
     if (!active_ || current_ < 0) {
         bof_ = true;
+        return;
+    }
+    if (!uniDirectional_ && current_ == 0 && passed_ > 0) {
+        // The row before was passed by a forward pass: read anew to it.
+        setRecNo(RecNo() - 1);
         return;
     }
     if (current_ > 0 || passed_ > 0) {
@@ -434,6 +522,13 @@ void TQuery::setRecNo(int recNo) {
         checkBackward(recNo);
         while (RecNo() < recNo && fetchInPlace()) {
         }
+        return;
+    }
+    ensureFrom(recNo);
+    if (passed_ > 0) {
+        // After a forward pass the one row kept is the last.
+        current_ = 0;
+        bof_ = eof_ = false;
         return;
     }
     while (recNo > fetchedCount() && fetchRow()) {

@@ -81,6 +81,10 @@ public:
     qint64 AsInteger() const;
     QDateTime AsDateTime() const;
     QByteArray AsBytes() const;
+    // The text of the current row as UTF-8 (empty for null), as TQuery::cellUtf8.
+    QByteArray AsUtf8() const;
+    // The value of the current row as stored, as TQuery::cell.
+    QVariant StoredValue() const;
 
     // Changes the value of the current row in memory only.
     void setValue(const QVariant& v);
@@ -130,6 +134,14 @@ public:
     // the query is closed.
     bool UniDirectional() const { return uniDirectional_; }
     void setUniDirectional(bool on);
+    // A new forward-only query running the same statement on the same
+    // database with the parameters' present values, open on its first row.
+    // Null when this query is the better source for one pass over its rows:
+    // forward-only already, closed, every row already in, or rows changed
+    // in memory (a copy would not have the changes).
+    std::unique_ptr<TQuery> OpenForwardCopy();
+    // Whether a value of a fetched row was changed in memory.
+    bool HasEdits() const;
     void setActive(bool on) { on ? Open() : Close(); }
     qint64 RowsAffected() const { return rowsAffected_; }
 
@@ -173,6 +185,11 @@ signals:
 
 private:
     friend class TField;
+    friend class TForwardPass;
+    bool startForwardWalk();
+    void endForwardWalk();
+    void ensureFrom(int recNo);
+    void reexecute();
     void sqlChanged();
     void parseParams();
     TParam* findParsed(const QString& name);
@@ -196,12 +213,37 @@ private:
     TRowBuffer rows_;
     TRowBuffer spare_;  // the next row of a forward-only query
     bool uniDirectional_ = false;
+    bool walking_ = false;  // forward-only for the length of a pass
     int passed_ = 0;    // rows a forward-only query has moved past
     int current_ = -1;
     bool active_ = false;
     bool eof_ = true;
     bool bof_ = true;
     qint64 rowsAffected_ = 0;
+};
+
+// One pass over every row of an open query from its first, for a reader
+// that reads each row once (an export, a report), holding one row at a time
+// whatever the row count. A query that holds its first row only moves
+// forward only itself while the pass lasts: afterwards it stands on its last
+// row, and going back runs its statement again to read the rows anew. One
+// that holds more rows (a grid shows them) is left as it is and a
+// forward-only copy of it is read. A query that moves forward only already,
+// holds every row or has rows changed in memory is read as it is.
+class VORNA_PLATFORM_API TForwardPass {
+public:
+    explicit TForwardPass(TQuery& query);
+    ~TForwardPass();
+    TForwardPass(const TForwardPass&) = delete;
+    TForwardPass& operator=(const TForwardPass&) = delete;
+
+    // The query to read, on the first row.
+    TQuery& Rows() const { return copy_ ? *copy_ : query_; }
+
+private:
+    TQuery& query_;
+    std::unique_ptr<TQuery> copy_;
+    bool walking_ = false;
 };
 
 } // namespace vorna

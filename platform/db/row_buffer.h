@@ -64,6 +64,7 @@ public:
     QByteArray bytes(int row, int column) const;
     // The stored value as a variant: qlonglong, double, QString, QByteArray or null.
     QVariant value(int row, int column) const;
+    bool anyEdited() const { return !edits_.isEmpty(); }
     bool edited(int row, int column) const { return !edits_.isEmpty() && edits_.contains(index(row, column)); }
 
     // Changes a value in memory.

@@ -10,6 +10,27 @@ TppDBPipeline::TppDBPipeline(TQuery* dataSet, QString userName)
 {
 }
 
+TppDBPipeline::~TppDBPipeline() = default;
+
+TQuery& TppDBPipeline::current() const
+{
+    return walk_ ? walk_->Rows() : dataSet();
+}
+
+void TppDBPipeline::StartWalk()
+{
+    walk_.reset();
+    TQuery& q = dataSet();
+    if (!q.Active())
+        q.Open();
+    walk_ = std::make_unique<TForwardPass>(q);
+}
+
+void TppDBPipeline::EndWalk()
+{
+    walk_.reset();
+}
+
 TQuery& TppDBPipeline::dataSet() const
 {
     if (!dataSet_)
@@ -27,17 +48,17 @@ void TppDBPipeline::First()
 
 void TppDBPipeline::Next()
 {
-    dataSet().Next();
+    current().Next();
 }
 
 bool TppDBPipeline::Eof() const
 {
-    return dataSet().Eof();
+    return current().Eof();
 }
 
 TField& TppDBPipeline::FieldByName(const QString& name) const
 {
-    TField* field = dataSet().FindField(name);
+    TField* field = current().FindField(name);
     if (!field)
         throw Exception(QStringLiteral("%1: field '%2' not found").arg(userName_, name));
     return *field;

@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 namespace vorna {
 
 class TField;
+class TForwardPass;
 class TQuery;
 
 // The report's view of its data: a cursor over the rows of a query. The
@@ -15,6 +17,9 @@ class TQuery;
 class VORNA_PLATFORM_API TppDBPipeline {
 public:
     explicit TppDBPipeline(TQuery* dataSet = nullptr, QString userName = QString());
+    ~TppDBPipeline();
+    TppDBPipeline(const TppDBPipeline&) = delete;
+    TppDBPipeline& operator=(const TppDBPipeline&) = delete;
 
     TQuery* DataSet() const { return dataSet_; }
     void setDataSet(TQuery* dataSet) { dataSet_ = dataSet; }
@@ -28,10 +33,19 @@ public:
     // pipeline and the field when the query has no such column.
     TField& FieldByName(const QString& name) const;
 
+    // A walk over every row once, from the first, as a report makes its
+    // pages: then Next() up to Eof() until EndWalk(). The rows are read in
+    // one forward pass (TForwardPass), so a walk of any length holds one
+    // row.
+    void StartWalk();
+    void EndWalk();
+
 private:
     TQuery& dataSet() const;
+    TQuery& current() const;
 
     TQuery* dataSet_;
+    std::unique_ptr<TForwardPass> walk_;
     QString userName_;
 };
 

@@ -29,6 +29,8 @@ constexpr int kShapeDotsPerMeter = 47244;  // 1200 dpi
 constexpr double kPtPerShapePx = 72.0 / (kShapeDotsPerMeter * 0.0254);
 // A rule is never thinner than one dot of a 1200 dpi device (as painted).
 constexpr double kThinnestRulePt = 72.0 / 1200.0;
+// Shaped texts kept for reuse while a document is written page by page.
+constexpr size_t kKeptTexts = 20000;
 
 const QImage& shapeDevice()
 {
@@ -240,6 +242,7 @@ struct Picture {
     QImage image;
     int object = 0;  // image; its soft mask follows when it has one
     bool alpha = false;
+    bool written = false;
 };
 
 class Output {
@@ -276,6 +279,7 @@ struct PdfReportWriter::State {
     int last = 0;
 
     std::vector<std::unique_ptr<Font>> fonts;
+    size_t textCount = 0;  // shaped texts kept in the caches
     QHash<QString, int> fontIndex;
     std::vector<Picture> pictures;
     QHash<qint64, int> pictureIndex;
@@ -292,6 +296,17 @@ struct PdfReportWriter::State {
 
     int nextObject = 5;  // 1 catalog, 2 page tree, 3 information, 4 resources
     std::vector<qint64> offsets;
+
+    // The document being written.
+    std::unique_ptr<Output> doc;
+    QByteArray mediaBox;
+    QByteArray content;  // of the page being written
+    std::vector<int> pageObjects;
+
+    void begin(QIODevice& device);
+    bool writePage(const TppPage& page);
+    bool finish();
+    void forgetShapedTexts();
 
     int fontFor(const QRawFont& raw, const QFont& requested);
     static constexpr int kNoOutlines = -2;
@@ -782,6 +797,7 @@ const Stored* PdfReportWriter::State::shape(const QFont& font, const QString& te
     if (!shapeFast(cache, line, result))
         result = shapeSlow(font, line);
     auto it = cache.texts.emplace(text, store(result)).first;
+    ++textCount;
     return it->second.ok ? &it->second : nullptr;
 }
 
@@ -1141,6 +1157,8 @@ void PdfReportWriter::State::writePicture(Output& out, Picture& picture)
                         + QByteArray::number(argb.height()) + " /ColorSpace /DeviceGray /BitsPerComponent 8 ",
                     alpha);
     }
+    picture.written = true;
+    picture.image = QImage();
 }
 
 PdfReportWriter::PdfReportWriter(const QPageLayout& layout, QString title, QString creator)
@@ -1168,67 +1186,128 @@ bool PdfReportWriter::Prepare(const std::vector<TppPage>& pages, int first, int 
 bool PdfReportWriter::Write(QIODevice& device, const std::function<void(int)>& onPage)
 {
     State& s = *d_;
-    Output out(device);
-    out.buffer() += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-    const QRectF paper = s.layout.fullRect(QPageLayout::Point);
-    QByteArray mediaBox = "/MediaBox [0 0 ";
-    num(mediaBox, paper.width(), ' ');
-    num(mediaBox, paper.height(), ']');
-    std::vector<int> pageObjects;
-    QByteArray content;
+    s.begin(device);
     s.nextText = 0;
     for (int no = s.first; no <= s.last; ++no) {
-        content.clear();
-        s.pageContent(s.pages->at(size_t(no - 1)), content);
-        const int contentId = s.nextObject++;
-        const int pageId = s.nextObject++;
-        s.writeStream(out, contentId, QByteArray(), content);
-        s.writeObject(out, pageId,
-                      "<</Type /Page /Parent 2 0 R " + mediaBox + " /Resources 4 0 R /Contents "
-                          + QByteArray::number(contentId) + " 0 R>>");
-        pageObjects.push_back(pageId);
-        if (!out.flush())
+        if (!s.writePage(s.pages->at(size_t(no - 1))))
             return false;
         if (onPage)
             onPage(no);
     }
-    for (const auto& font : s.fonts)
-        s.writeFont(out, *font);
-    for (Picture& p : s.pictures)
-        s.writePicture(out, p);
+    return s.finish();
+}
+
+void PdfReportWriter::Begin(QIODevice& device)
+{
+    d_->begin(device);
+}
+
+bool PdfReportWriter::AddPage(const TppPage& page)
+{
+    State& s = *d_;
+    // Only this page's texts are looked up while it is written.
+    s.sequence.clear();
+    s.nextText = 0;
+    if (!s.gather(page))
+        return false;
+    s.writePage(page);
+    // Pictures go out once, the first time a page shows them, and are not
+    // kept.
+    for (Picture& p : s.pictures) {
+        if (!p.written)
+            s.writePicture(*s.doc, p);
+    }
+    s.sequence.clear();
+    // Distinct texts are kept shaped only up to a bound: the values of a
+    // long report are mostly seen once.
+    if (s.textCount > kKeptTexts)
+        s.forgetShapedTexts();
+    return true;
+}
+
+bool PdfReportWriter::Finish()
+{
+    return d_->finish();
+}
+
+void PdfReportWriter::State::forgetShapedTexts()
+{
+    for (TextCache& cache : shaped)
+        cache.texts.clear();
+    glyphPool.clear();
+    xPool.clear();
+    runPool.clear();
+    spanPool.clear();
+    textCount = 0;
+}
+
+void PdfReportWriter::State::begin(QIODevice& device)
+{
+    doc = std::make_unique<Output>(device);
+    doc->buffer() += "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    const QRectF paper = layout.fullRect(QPageLayout::Point);
+    mediaBox = "/MediaBox [0 0 ";
+    num(mediaBox, paper.width(), ' ');
+    num(mediaBox, paper.height(), ']');
+    pageObjects.clear();
+}
+
+bool PdfReportWriter::State::writePage(const TppPage& page)
+{
+    content.clear();
+    pageContent(page, content);
+    const int contentId = nextObject++;
+    const int pageId = nextObject++;
+    writeStream(*doc, contentId, QByteArray(), content);
+    writeObject(*doc, pageId,
+                "<</Type /Page /Parent 2 0 R " + mediaBox + " /Resources 4 0 R /Contents "
+                    + QByteArray::number(contentId) + " 0 R>>");
+    pageObjects.push_back(pageId);
+    return doc->flush();
+}
+
+bool PdfReportWriter::State::finish()
+{
+    Output& o = *doc;
+    for (const auto& font : fonts)
+        writeFont(o, *font);
+    for (Picture& p : pictures) {
+        if (!p.written)
+            writePicture(o, p);
+    }
 
     QByteArray resources = "<</ProcSet [/PDF /Text /ImageB /ImageC] /Font <<";
-    for (size_t i = 0; i < s.fonts.size(); ++i)
-        resources += "/F" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(s.fonts[i]->object) + " 0 R ";
+    for (size_t i = 0; i < fonts.size(); ++i)
+        resources += "/F" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(fonts[i]->object) + " 0 R ";
     resources += ">> /XObject <<";
-    for (size_t i = 0; i < s.pictures.size(); ++i)
-        resources += "/I" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(s.pictures[i].object)
+    for (size_t i = 0; i < pictures.size(); ++i)
+        resources += "/I" + QByteArray::number(qulonglong(i)) + ' ' + QByteArray::number(pictures[i].object)
                      + " 0 R ";
     resources += ">>>>";
-    s.writeObject(out, 4, resources);
+    writeObject(o, 4, resources);
 
     QByteArray tree = "<</Type /Pages /Count " + QByteArray::number(qulonglong(pageObjects.size())) + " /Kids [";
     for (int id : pageObjects)
         tree += QByteArray::number(id) + " 0 R ";
     tree += "]>>";
-    s.writeObject(out, 2, tree);
-    s.writeObject(out, 1, "<</Type /Catalog /Pages 2 0 R>>");
-    s.writeObject(out, 3,
-                  "<</Title " + utf16Hex(s.title) + " /Creator " + utf16Hex(s.creator) + " /Producer "
-                      + utf16Hex(QStringLiteral("Vorna")) + ">>");
+    writeObject(o, 2, tree);
+    writeObject(o, 1, "<</Type /Catalog /Pages 2 0 R>>");
+    writeObject(o, 3,
+                "<</Title " + utf16Hex(title) + " /Creator " + utf16Hex(creator) + " /Producer "
+                    + utf16Hex(QStringLiteral("Vorna")) + ">>");
 
-    const qint64 xref = out.position();
-    QByteArray& o = out.buffer();
-    const int count = int(s.offsets.size());
-    o += "xref\n0 " + QByteArray::number(count) + "\n0000000000 65535 f \n";
+    const qint64 xref = o.position();
+    QByteArray& b = o.buffer();
+    const int count = int(offsets.size());
+    b += "xref\n0 " + QByteArray::number(count) + "\n0000000000 65535 f \n";
     for (int id = 1; id < count; ++id) {
-        const qint64 at = s.offsets[size_t(id)];
+        const qint64 at = offsets[size_t(id)];
         QByteArray line = QByteArray::number(at).rightJustified(10, '0');
-        o += line + (at ? " 00000 n \n" : " 00000 f \n");
+        b += line + (at ? " 00000 n \n" : " 00000 f \n");
     }
-    o += "trailer\n<</Size " + QByteArray::number(count) + " /Root 1 0 R /Info 3 0 R>>\nstartxref\n"
+    b += "trailer\n<</Size " + QByteArray::number(count) + " /Root 1 0 R /Info 3 0 R>>\nstartxref\n"
          + QByteArray::number(xref) + "\n%%EOF\n";
-    return out.flush(true);
+    return o.flush(true);
 }
 
 } // namespace vorna

@@ -44,6 +44,17 @@ public:
     // its content is written. Returns false when a write fails.
     bool Write(QIODevice& out, const std::function<void(int)>& onPage);
 
+    // The same document written page by page as the pages are made, so a
+    // report of any length costs the memory of one page: Begin() writes the
+    // file's head, AddPage() each page in order, Finish() the fonts, the
+    // page tree and the cross-reference table. AddPage() returns false,
+    // writing nothing of the page, when it holds something this writer
+    // does not reproduce (as Prepare()); the document cannot be finished
+    // then. Finish() returns false when a write failed.
+    void Begin(QIODevice& out);
+    bool AddPage(const TppPage& page);
+    bool Finish();
+
 private:
     struct State;
     std::unique_ptr<State> d_;

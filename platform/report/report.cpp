@@ -8,6 +8,7 @@
 #include "platform/report/pdf_report_writer.h"
 #include "platform/report/report_viewer.h"
 
+#include <QIODevice>
 #include <QPageSize>
 #include <cmath>
 #include <utility>
@@ -15,6 +16,8 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace vorna {
 
@@ -39,25 +42,37 @@ QPageSize pageSizeOf(const TppPrinterSetup& setup)
 }
 
 // The sequence of pages of one generation, with the page being filled.
+// Each finished page goes to the sink and is not kept here; once the sink
+// wants no more, the pages that follow are only laid out.
 class PageBuilder {
 public:
     PageBuilder(const TppPrinterSetup& setup, TppBand* header, TppBand* footer,
-                TppPrintContext& context, std::vector<TppPage>& pages,
+                TppPrintContext& context, std::function<bool(TppPage&)> sink,
                 std::function<void(int)> onNewPage)
-        : setup_(setup), header_(header), footer_(footer), context_(context), pages_(pages),
+        : setup_(setup), header_(header), footer_(footer), context_(context), sink_(std::move(sink)),
           onNewPage_(std::move(onNewPage))
     {
     }
 
+    int pageCount() const { return made_; }
+    bool wantsMore() const { return wanted_; }
+    // Only the number of pages is wanted: nothing is drawn that does not
+    // move a band (the footer, items of bands of a fixed height).
+    void setCountOnly() { countOnly_ = true; }
+
     void start()
     {
         page_ = TppPage{};
-        page_.absolutePageNo = static_cast<int>(pages_.size()) + 1;
+        page_.absolutePageNo = made_ + 1;
         page_.paperSize = QSizeF(setup_.PaperWidth, setup_.PaperHeight);
         context_.pageNo = page_.absolutePageNo;
         onNewPage_(page_.absolutePageNo);
         y_ = setup_.MarginTop;
         fresh_ = true;
+        if (countOnly_ && header_ && header_->Visible && !stretches(*header_)) {
+            y_ += header_->Height;
+            return;
+        }
         if (header_ && header_->Visible) {
             TppBand::Instance instance = header_->Prepare(context_);
             y_ += header_->PrintPart(context_, instance, {setup_.MarginLeft, y_}, instance.height,
@@ -67,19 +82,30 @@ public:
 
     void finish()
     {
-        if (footer_ && footer_->Visible) {
+        if (footer_ && footer_->Visible && !countOnly_) {
             TppBand::Instance instance = footer_->Prepare(context_);
             const double top = setup_.PaperHeight - setup_.MarginBottom - footer_->Height;
             footer_->PrintPart(context_, instance, {setup_.MarginLeft, top}, footer_->Height,
                                page_.commands);
         }
-        pages_.push_back(std::move(page_));
+        ++made_;
+        if (wanted_)
+            wanted_ = sink_(page_);
+        page_.commands.clear();
     }
 
     // Prints one band instance, over as many pages as it needs: a band that
     // does not fit below what the page already holds starts a new page.
     void place(const TppBand& band)
     {
+        if (countOnly_ && !stretches(band)) {
+            // Counting: a band of a fixed height needs no drawing.
+            if (!fresh_ && y_ + band.Height > bottom() + kEpsilon)
+                next();
+            y_ += band.Height;
+            fresh_ = false;
+            return;
+        }
         TppBand::Instance instance = band.Prepare(context_);
         if (!fresh_ && y_ + instance.height > bottom() + kEpsilon)
             next();
@@ -94,6 +120,16 @@ public:
     }
 
 private:
+    static bool stretches(const TppBand& band)
+    {
+        for (int i = 0; i < band.ObjectCount(); ++i) {
+            const TppComponent& item = band.Objects(i);
+            if (item.Visible && item.Stretches())
+                return true;
+        }
+        return false;
+    }
+
     double bottom() const
     {
         const double footer = footer_ && footer_->Visible ? footer_->Height : 0.0;
@@ -110,11 +146,45 @@ private:
     TppBand* header_;
     TppBand* footer_;
     TppPrintContext& context_;
-    std::vector<TppPage>& pages_;
+    std::function<bool(TppPage&)> sink_;
     std::function<void(int)> onNewPage_;
     TppPage page_;
+    int made_ = 0;
+    bool wanted_ = true;
+    bool countOnly_ = false;
     double y_ = 0.0;
     bool fresh_ = true;
+};
+
+// A device that takes every byte and keeps none: a trial run of a document
+// that may not go to its target twice.
+class DiscardDevice final : public QIODevice {
+public:
+    DiscardDevice() { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 len) override { return len; }
+};
+
+// The walk over the pipeline's rows lasts as long as one generation.
+class WalkScope {
+public:
+    explicit WalkScope(TppDBPipeline* pipeline) : pipeline_(pipeline)
+    {
+        if (pipeline_)
+            pipeline_->StartWalk();
+    }
+    ~WalkScope()
+    {
+        if (pipeline_)
+            pipeline_->EndWalk();
+    }
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+private:
+    TppDBPipeline* pipeline_;
 };
 
 } // namespace
@@ -151,40 +221,83 @@ void TppReport::setStatus(const QString& status)
     emit statusChanged(status_);
 }
 
-void TppReport::generate()
+int TppReport::generate(const std::function<bool(TppPage&)>& sink, bool countOnly)
 {
     if (PrinterSetup.PrintableHeight() <= 0 || PrinterSetup.PrintableWidth() <= 0)
         throw Exception(QStringLiteral("The page margins leave no room to print"));
 
-    std::vector<TppPage> pages;
     TppPrintContext context;
     context.pipeline = pipeline_;
     context.printDateTime = QDateTime::currentDateTime();
     PageBuilder builder(PrinterSetup, FindBand(TppBandType::btHeader), FindBand(TppBandType::btFooter),
-                        context, pages, [this](int pageNo) {
+                        context, sink, [this](int pageNo) {
                             setStatus(QStringLiteral("Calculando página %1").arg(pageNo));
                         });
+    if (countOnly)
+        builder.setCountOnly();
     // The first page's header already shows data (the company, column
     // titles taken from the rows): the pipeline stands on its first row
     // before that page starts, whatever a previous run left it on.
-    if (pipeline_)
-        pipeline_->First();
+    WalkScope walk(pipeline_);
     builder.start();
     if (TppBand* detail = FindBand(TppBandType::btDetail); detail && detail->Visible) {
         if (pipeline_) {
-            for (; !pipeline_->Eof(); pipeline_->Next())
+            for (; !pipeline_->Eof() && builder.wantsMore(); pipeline_->Next())
                 builder.place(*detail);
         } else {
             builder.place(*detail);
         }
     }
+    if (!builder.wantsMore())
+        return builder.pageCount();
     if (TppBand* summary = FindBand(TppBandType::btSummary); summary && summary->Visible)
         builder.place(*summary);
     builder.finish();
+    pageCount_ = builder.pageCount();
+    return pageCount_;
+}
 
+void TppReport::generate()
+{
+    std::vector<TppPage> pages;
+    generate([&pages](TppPage& page) {
+        pages.push_back(std::move(page));
+        return true;
+    });
     pages_ = std::move(pages);
+    pageCount_ = static_cast<int>(pages_.size());
     setStatus(QStringLiteral("Página 1 de %1").arg(pages_.size()));
     emit pagesGenerated();
+}
+
+int TppReport::forEachPage(int firstPage, int lastPage, const std::function<bool(const TppPage&)>& use)
+{
+    if (fromKept_) {
+        const int kept = static_cast<int>(pages_.size());
+        for (int no = firstPage; no <= std::min(lastPage, kept); ++no) {
+            if (!use(pages_.at(size_t(no - 1))))
+                break;
+        }
+        return kept;
+    }
+    return generate([&](TppPage& page) {
+        if (page.absolutePageNo < firstPage)
+            return true;
+        return use(page) && page.absolutePageNo < lastPage;
+    });
+}
+
+void TppReport::announcePage(int no, int total)
+{
+    setStatus(total > 0 ? QStringLiteral("Imprimindo página %1 de %2").arg(no).arg(total)
+                        : QStringLiteral("Imprimindo página %1").arg(no));
+    emit endPage(no);
+}
+
+int TppReport::countPages()
+{
+    // Only the number is wanted: the pages are laid out and dropped.
+    return generate([](TppPage&) { return true; }, true);
 }
 
 void TppReport::PrintToDevices()
@@ -203,13 +316,15 @@ bool TppReport::Print()
         PrintToDevices();
         return true;
     case TppDeviceType::Printer:
-        PrintToDevices();
-        return PrintToPrinter(ShowPrintDialog);
+        return printToPrinter(ShowPrintDialog, false);
     case TppDeviceType::PDFFile:
         if (TextFileName.isEmpty())
             throw Exception(QStringLiteral("The report has no file name to print to"));
-        PrintToDevices();
-        printToFile(TextFileName, pageLayout(), PrinterSetup.DocumentName, 1, PageCount());
+        if (BeforePrint)
+            BeforePrint();
+        // The pages go to the file as they are made, none kept.
+        fromKept_ = false;
+        printToFile(TextFileName, pageLayout(), PrinterSetup.DocumentName, 1, std::numeric_limits<int>::max(), 0);
         return true;
     }
     return false;
@@ -233,47 +348,82 @@ void TppReport::configure(QPagedPaintDevice& device) const
     device.setPageOrientation(wanted.orientation());
 }
 
-void TppReport::render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target)
+void TppReport::render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target,
+                       int total, int announced)
 {
     QPainter painter;
     if (!painter.begin(&device))
         throw Exception(QStringLiteral("Cannot print the report to %1").arg(target));
     const double pxPerMm = device.logicalDpiX() / 25.4;
-    for (int no = firstPage; no <= lastPage; ++no) {
+    const int made = forEachPage(firstPage, lastPage, [&](const TppPage& page) {
+        const int no = page.absolutePageNo;
         if (no != firstPage)
             device.newPage();
-        setStatus(QStringLiteral("Imprimindo página %1 de %2").arg(no).arg(pages_.size()));
-        PaintPage(pages_.at(no - 1), painter, pxPerMm);
-        emit endPage(no);
-    }
+        PaintPage(page, painter, pxPerMm);
+        if (no > announced)
+            announcePage(no, total);
+        return true;
+    });
     if (!painter.end())
         throw Exception(QStringLiteral("Cannot print the report to %1").arg(target));
-    setStatus(QStringLiteral("Página 1 de %1").arg(pages_.size()));
+    setStatus(QStringLiteral("Página 1 de %1").arg(made));
+}
+
+bool TppReport::streamPdf(QIODevice& out, const QPageLayout& layout, const QString& title, int firstPage,
+                          int lastPage, int total, bool announce, int& announced)
+{
+    PdfReportWriter pdf(layout, title, QStringLiteral("Vorna"));
+    pdf.Begin(out);
+    bool reproduced = true;
+    const int made = forEachPage(firstPage, lastPage, [&](const TppPage& page) {
+        if (!pdf.AddPage(page)) {
+            reproduced = false;
+            return false;
+        }
+        if (announce) {
+            announcePage(page.absolutePageNo, total);
+            announced = page.absolutePageNo;
+        }
+        return true;
+    });
+    if (!reproduced)
+        return false;
+    // A failed write is the file's to report when it is put in place.
+    pdf.Finish();
+    if (announce)
+        setStatus(QStringLiteral("Página 1 de %1").arg(made));
+    return true;
 }
 
 void TppReport::printToFile(const QString& path, const QPageLayout& layout, const QString& title,
-                            int firstPage, int lastPage)
+                            int firstPage, int lastPage, int total)
 {
     // The PDF appears whole or not at all: a failed write (a full disk)
     // leaves the previous file, and is reported.
-    TAtomicFile output(path);
-    PdfReportWriter pdf(layout, title, QStringLiteral("Vorna"));
-    if (pdf.Prepare(pages_, firstPage, lastPage)) {
-        pdf.Write(output.Open(), [&](int no) {
-            setStatus(QStringLiteral("Imprimindo página %1 de %2").arg(no).arg(pages_.size()));
-            emit endPage(no);
-        });
-        setStatus(QStringLiteral("Página 1 de %1").arg(pages_.size()));
+    std::optional<TAtomicFile> output(std::in_place, path);
+    int announced = 0;
+    bool written = false;
+    if (output->Direct()) {
+        // A device or a pipe cannot take a document back: a trial run
+        // finds out first whether the document writer reproduces every page.
+        DiscardDevice trial;
+        if (streamPdf(trial, layout, title, firstPage, lastPage, total, false, announced))
+            written = streamPdf(output->Open(), layout, title, firstPage, lastPage, total, true, announced);
     } else {
+        written = streamPdf(output->Open(), layout, title, firstPage, lastPage, total, true, announced);
+        if (!written)
+            output.emplace(path);  // what was written goes away; the file starts over
+    }
+    if (!written) {
         // What the document writer does not reproduce is painted by Qt's
         // PDF engine.
-        QPdfWriter writer(&output.Open());
+        QPdfWriter writer(&output->Open());
         writer.setTitle(title);
         writer.setCreator(QStringLiteral("Vorna"));
         writer.setPageLayout(layout);
-        render(writer, firstPage, lastPage, path);
+        render(writer, firstPage, lastPage, path, total, announced);
     }
-    output.Commit();
+    output->Commit();
 }
 
 bool TppReport::takePrinterChoice(QPrinter& printer)
@@ -316,48 +466,65 @@ bool TppReport::takePrinterChoice(QPrinter& printer)
 
 bool TppReport::PrintToPrinter(bool showDialog)
 {
+    // Pages a viewer keeps are printed as they are; otherwise the report
+    // runs anew and its pages go to the printer as they are made.
+    return printToPrinter(showDialog, !pages_.empty());
+}
+
+bool TppReport::printToPrinter(bool showDialog, bool kept)
+{
+    fromKept_ = kept;
+    if (!kept && BeforePrint)
+        BeforePrint();
     QPrinter printer(QPrinter::HighResolution);
     const bool ownPrinter = !PrinterSetup.PrinterName.isEmpty() && PrinterSetup.PrinterName != QLatin1String("Default");
     if (ownPrinter)
         printer.setPrinterName(PrinterSetup.PrinterName);
     const bool setUp = PrinterChoice && PrinterChoice->Chosen();
-    // Pages made for the report's old paper would be cut on the new one.
-    if ((setUp && takePrinterChoice(printer)) || pages_.empty())
+    // Kept pages made for the report's old paper would be cut on the new
+    // one; pages made anew are laid out on the new paper as they come.
+    if (setUp && takePrinterChoice(printer) && kept)
         PrintToDevices();
     printer.setDocName(JobName.isEmpty() ? PrinterSetup.DocumentName : JobName);
     printer.setFullPage(true);
     if (!setUp)
         printer.setDuplex(PrinterSetup.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     configure(printer);
+    int total = kept ? static_cast<int>(pages_.size()) : 0;
     if (showDialog) {
+        // The dialog offers the report's page range: without kept pages a
+        // pass that only counts them tells it.
+        if (!kept)
+            total = countPages();
         PrintRequest request;
         request.allowPageRange = true;
         request.minPage = 1;
-        request.maxPage = PageCount();
+        request.maxPage = total;
         // The dialog opens on the window's setup, else on the report's own
         // printer, else on the queue chosen last.
         if (!ChoosePrinter(printer, request, !ownPrinter && !setUp))
             return false;
     }
+    const int all = total > 0 ? total : std::numeric_limits<int>::max();
     int first = 1;
-    int last = PageCount();
+    int last = all;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(1, printer.fromPage());
-        last = std::min(PageCount(), printer.toPage() > 0 ? printer.toPage() : PageCount());
+        last = std::min(all, printer.toPage() > 0 ? printer.toPage() : all);
     }
     if (first > last)
         return true;  // a range past the last page prints nothing
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
         // Printing to a PDF file writes it as any other output file.
         // The file keeps the report's document name, as the PDF device's.
-        printToFile(printer.outputFileName(), printer.pageLayout(), PrinterSetup.DocumentName, first, last);
+        printToFile(printer.outputFileName(), printer.pageLayout(), PrinterSetup.DocumentName, first, last, total);
         return true;
     }
     if (!printer.outputFileName().isEmpty()) {
-        render(printer, first, last, printer.outputFileName());
+        render(printer, first, last, printer.outputFileName(), total, 0);
         return true;
     }
-    PrintOnQueue(printer, [&](QPrinter& p) { render(p, first, last, QStringLiteral("the print queue \"%1\"").arg(p.printerName())); });
+    PrintOnQueue(printer, [&](QPrinter& p) { render(p, first, last, QStringLiteral("the print queue \"%1\"").arg(p.printerName()), total, 0); });
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPrinter;
 
@@ -99,9 +100,11 @@ public:
     // set to print into a PDF file writes it as the PDFFile device does.
     bool PrintToPrinter(bool showDialog);
 
-    // The pages of the last generation.
+    // The pages kept by the last generation for the screen (PrintToDevices).
+    // Printers and PDF files get their pages as they are made: none is kept.
     const std::vector<TppPage>& Pages() const { return pages_; }
-    int PageCount() const { return static_cast<int>(pages_.size()); }
+    // The pages of the last generation, kept or not.
+    int PageCount() const { return pageCount_; }
     QString Status() const { return status_; }
 
     // The viewer that is the report's screen device (set by the viewer).
@@ -118,20 +121,37 @@ private:
     friend class TppViewer;
     TppBand& band(TppBandType type);
     void setStatus(const QString& status);
+    // Lays the pages out from the first row, handing each to `sink` as it
+    // is finished; the sink returns false when it wants no more. Returns
+    // the pages made. Counting only, the pages come without what does not
+    // move a band.
+    int generate(const std::function<bool(TppPage&)>& sink, bool countOnly = false);
     void generate();
+    int countPages();
+    // Pages [firstPage, lastPage] to `use`: the kept ones when printing what
+    // a viewer shows, otherwise made anew one at a time. Returns the pages
+    // there were.
+    int forEachPage(int firstPage, int lastPage, const std::function<bool(const TppPage&)>& use);
+    void announcePage(int no, int total);
+    bool printToPrinter(bool showDialog, bool kept);
     QPageLayout pageLayout() const;
     void configure(QPagedPaintDevice& device) const;
-    void render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target);
+    void render(QPagedPaintDevice& device, int firstPage, int lastPage, const QString& target, int total,
+                int announced);
+    bool streamPdf(QIODevice& out, const QPageLayout& layout, const QString& title, int firstPage, int lastPage,
+                   int total, bool announce, int& announced);
     // Takes the window's print setup into the printer and, where the user
     // chose another paper or orientation, into the page setup. True when
     // the pages must be laid out again.
     bool takePrinterChoice(QPrinter& printer);
     void printToFile(const QString& path, const QPageLayout& layout, const QString& title, int firstPage,
-                     int lastPage);
+                     int lastPage, int total);
 
     TppDBPipeline* pipeline_ = nullptr;
     std::vector<std::unique_ptr<TppBand>> bands_;
     std::vector<TppPage> pages_;
+    int pageCount_ = 0;
+    bool fromKept_ = false;  // printing the kept pages
     QString status_;
     QPointer<TppViewer> viewer_;
 };

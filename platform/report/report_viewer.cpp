@@ -89,14 +89,14 @@ void TppViewer::pagesGenerated()
 
 const TppPage* TppViewer::currentPage() const
 {
-    if (!report_ || page_ < 1 || page_ > report_->PageCount())
+    if (!report_ || page_ < 1 || page_ > static_cast<int>(report_->Pages().size()))
         return nullptr;
     return &report_->Pages().at(page_ - 1);
 }
 
 int TppViewer::PageCount() const
 {
-    return report_ ? report_->PageCount() : 0;
+    return report_ ? static_cast<int>(report_->Pages().size()) : 0;
 }
 
 void TppViewer::FirstPage() { GotoPage(1); }

@@ -264,6 +264,85 @@ TEST_F(XlsxExportTest, RowsBeyondASheetGoOnInNumberedSheets) {
               32767);
 }
 
+// The rows are read in one forward pass whatever the query, and the query
+// is left fit to use: one holding its first row only walks forward itself
+// and reads its rows anew when it goes back; one holding more (a grid shows
+// them) is left as it was while a copy of it is read.
+TEST_F(XlsxExportTest, RowsAreReadInOneForwardPassWithoutTheQueryKeepingThem) {
+    exec(QStringLiteral("create table vorna.fluxo (n integer, nome varchar2(20), dia date)"));
+    for (int n = 1; n <= 40; ++n)
+        exec(QStringLiteral("insert into vorna.fluxo values (%1, 'linha %1', '2026-01-%2')")
+                 .arg(n)
+                 .arg(n % 28 + 1, 2, 10, QLatin1Char('0')));
+    enum class Kind { Fresh, ShownInAGrid, ForwardOnly, AllFetched, ChangedInMemory, WithParameter };
+    const struct {
+        const char* name;
+        Kind kind;
+        int firstRow;  // N of the first row exported
+        int fetched;   // rows the query holds afterwards
+        int recNo;     // the row it stands on afterwards
+    } cases[] = {
+        {"freshly opened", Kind::Fresh, 1, 1, 40},
+        {"rows shown in a grid", Kind::ShownInAGrid, 1, 6, 1},
+        {"forward-only", Kind::ForwardOnly, 1, 1, 40},
+        {"every row already in", Kind::AllFetched, 1, 40, 40},
+        {"a row changed in memory", Kind::ChangedInMemory, 1, 40, 40},
+        {"bound parameter", Kind::WithParameter, 11, 1, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto q = data.query(c.kind == Kind::WithParameter
+                                ? QStringLiteral("select n, nome, dia from vorna.fluxo where n > :desde order by n")
+                                : QStringLiteral("select n, nome, dia from vorna.fluxo order by n"));
+        if (c.kind == Kind::WithParameter)
+            q->ParamByName(QStringLiteral("desde")).setAsInteger(10);
+        q->setUniDirectional(c.kind == Kind::ForwardOnly);
+        q->Open();
+        q->Fields(1).setDisplayLabel(QStringLiteral("Nome do item"));
+        if (c.kind == Kind::AllFetched) {
+            ASSERT_EQ(q->RecordCount(), 40);
+        }
+        if (c.kind == Kind::ShownInAGrid) {
+            ASSERT_EQ(q->fetchMore(5), 5);
+        }
+        if (c.kind == Kind::ChangedInMemory)
+            q->Fields(1).setAsString(QStringLiteral("mudada"));
+
+        TF_Print_Form5 form;
+        const QString file = path(QStringLiteral("fluxo.xlsx"));
+        dialogs.clear();
+        dialogs.expectMessage(Button::No);
+        form.exportar_excel2(q.get(), file);
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls()[0].text, kDone + kQuestion);
+
+        const QJsonArray rows = test::ReadWorkbook(file)[QStringLiteral("rows")].toArray();
+        const int count = 40 - c.firstRow + 1;
+        ASSERT_EQ(rows.size(), 1 + count);
+        EXPECT_EQ(CellAt(rows, 0, 1)[QStringLiteral("v")].toString(), QStringLiteral("Nome do item"));
+        for (int i = 0; i < count; ++i) {
+            const int n = c.firstRow + i;
+            EXPECT_EQ(CellAt(rows, i + 1, 0)[QStringLiteral("v")].toInt(), n);
+            const QString name = c.kind == Kind::ChangedInMemory && n == 1 ? QStringLiteral("mudada")
+                                                                          : QStringLiteral("linha %1").arg(n);
+            EXPECT_EQ(CellAt(rows, i + 1, 1)[QStringLiteral("v")].toString(), name) << n;
+            EXPECT_EQ(CellAt(rows, i + 1, 2)[QStringLiteral("v")].toString(),
+                      QStringLiteral("2026-01-%1T00:00:00").arg(n % 28 + 1, 2, 10, QLatin1Char('0')))
+                << n;
+        }
+        EXPECT_EQ(q->fetchedCount(), c.fetched);
+        EXPECT_EQ(q->RecNo(), c.recNo);
+        if (c.kind != Kind::ForwardOnly) {
+            // Going back finds every row again.
+            q->First();
+            EXPECT_EQ(q->Fields(0).AsInteger(), c.firstRow);
+            EXPECT_EQ(q->RecordCount(), count);
+            q->setRecNo(2);
+            EXPECT_EQ(q->Fields(0).AsInteger(), c.firstRow + 1);
+        }
+    }
+}
+
 namespace {
 
 // File access as an ordinary user for the scope: a superuser writes into

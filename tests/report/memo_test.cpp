@@ -1,8 +1,10 @@
+#include "platform/app/scripted_dialogs.h"
 #include "platform/report/db_pipeline.h"
 #include "platform/report/report.h"
 #include "report_fixture.h"
 #include "tests/support/snapshot.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace vorna {
@@ -139,6 +141,35 @@ TEST_F(MemoReport, UnstretchedMemoKeepsItsHeight)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_NEAR(second.front().rect.top(), 25.5, 1e-6);
     EXPECT_EQ(memoLines().size(), 2);  // the first line of each
+}
+
+// The print dialog offers the report's pages before any is printed: a pass
+// counts them, laying out in full only the bands that grow.
+TEST_F(MemoReport, ThePrintDialogOffersAsManyPagesAsThePrintoutHas)
+{
+    data.addText(1, QStringLiteral("chave1"), QStringLiteral("antes"));
+    data.addText(2, QStringLiteral("chave2"), words(QStringLiteral("x"), 900));
+    for (int id = 3; id <= 60; ++id)
+        data.addText(id, QStringLiteral("chave%1").arg(id), words(QStringLiteral("y"), id % 7 * 9));
+    QTemporaryDir dir;
+    for (const bool stretch : {true, false}) {
+        SCOPED_TRACE(stretch);
+        memo->Stretch = stretch;
+        report.PrintToDevices();
+        const int pages = report.PageCount();
+        ASSERT_GE(pages, stretch ? 4 : 2);
+
+        const QString path = dir.filePath(QStringLiteral("memo%1.pdf").arg(stretch));
+        ScriptedDialogs dialogs;
+        ScopedDialogs scope(dialogs);
+        dialogs.expectPrint({true, 0, 0, 1, path});
+        report.DeviceType = TppDeviceType::Printer;
+        ASSERT_TRUE(report.Print());
+        ASSERT_EQ(dialogs.calls().size(), 1);
+        EXPECT_EQ(dialogs.calls().front().printRequest.maxPage, pages);
+        EXPECT_EQ(test::pdfPageCount(path), pages);
+        EXPECT_EQ(report.PageCount(), pages);
+    }
 }
 
 } // namespace

@@ -5,11 +5,14 @@
 #include "report_fixture.h"
 #include "tests/support/snapshot.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace vorna {
 namespace {
@@ -452,6 +455,160 @@ TEST_F(ReportOutput, PrintDialogWithoutARangePrintsEveryPage)
     r.report.DeviceType = TppDeviceType::Printer;
     ASSERT_TRUE(r.report.Print());
     EXPECT_EQ(printed, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(test::pdfPageCount(path), 4);
+}
+
+namespace {
+
+// What a PDF reader extracts from one page, or from every page (page 0).
+QString pdfText(const QString& path, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    args << path << QStringLiteral("-");
+    QProcess reader;
+    reader.start(QStringLiteral("pdftotext"), args);
+    if (!reader.waitForFinished(60000))
+        return QString();
+    return QString::fromUtf8(reader.readAllStandardOutput());
+}
+
+QString pdfProducer(const QString& path)
+{
+    QProcess reader;
+    reader.start(QStringLiteral("pdfinfo"), {path});
+    if (!reader.waitForFinished(60000))
+        return QString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Producer:\\s*(.*)"))
+                                          .match(QString::fromUtf8(reader.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The whole numbers a text holds, word by word, sorted.
+QStringList numbersIn(const QString& text)
+{
+    QStringList numbers;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        if (QRegularExpression(QStringLiteral("^\\d+$")).match(word).hasMatch())
+            numbers << word;
+    }
+    numbers.sort();
+    return numbers;
+}
+
+} // namespace
+
+TEST_F(ReportOutput, PdfFileTakesThePagesAsTheyAreMadeAndKeepsNone)
+{
+    // The same report kept for the screen, to compare with.
+    r.report.PrintToDevices();
+    std::vector<QStringList> kept;
+    for (const TppPage& page : r.report.Pages())
+        kept.push_back(numbersIn(pageTexts(page).join(u' ')));
+    ASSERT_EQ(kept.size(), 4u);
+
+    test::ReportData other(100);
+    auto otherQuery = other.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport fresh(*otherQuery);
+    fresh.report.PrinterSetup = r.report.PrinterSetup;
+    const QString path = file(QStringLiteral("fluxo.pdf"));
+    QList<int> written;
+    QObject::connect(&fresh.report, &TppReport::endPage, [&](int no) { written << no; });
+    fresh.report.DeviceType = TppDeviceType::PDFFile;
+    fresh.report.TextFileName = path;
+    ASSERT_TRUE(fresh.report.Print());
+
+    EXPECT_TRUE(fresh.report.Pages().empty());
+    EXPECT_EQ(fresh.report.PageCount(), 4);
+    EXPECT_EQ(written, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(fresh.report.Status(), QStringLiteral("Página 1 de 4"));
+    // The rows were read in one forward pass: the query holds its last row
+    // only, and reads them anew when it goes back.
+    EXPECT_EQ(otherQuery->fetchedCount(), 1);
+    EXPECT_EQ(otherQuery->RecNo(), 100);
+    EXPECT_TRUE(otherQuery->Eof());
+    EXPECT_EQ(otherQuery->RecordCount(), 100);
+    otherQuery->First();
+    EXPECT_EQ(otherQuery->FieldByName(QStringLiteral("CODIGO")).AsInteger(), 1);
+    int rows = 0;
+    for (; !otherQuery->Eof(); otherQuery->Next())
+        EXPECT_EQ(otherQuery->FieldByName(QStringLiteral("CODIGO")).AsInteger(), ++rows);
+    EXPECT_EQ(rows, 100);
+    otherQuery->Prior();
+    EXPECT_EQ(otherQuery->RecNo(), 99);
+    ASSERT_EQ(test::pdfPageCount(path), 4);
+    for (int no = 1; no <= 4; ++no)
+        EXPECT_EQ(numbersIn(pdfText(path, no)), kept[size_t(no - 1)]) << "page " << no;
+    EXPECT_EQ(pdfProducer(path), QStringLiteral("Vorna"));
+}
+
+TEST_F(ReportOutput, ALastPageTheDocumentWriterCannotReproduceStartsTheFileOverThroughQt)
+{
+    // Underlined text is Qt's to draw; it is on the last page only, so three
+    // pages have gone to the file when it comes.
+    auto& end = static_cast<TppLabel&>(r.report.Summary().Objects(0));
+    ASSERT_EQ(end.Caption, QStringLiteral("Fim do relatório"));
+    end.Font.setUnderline(true);
+    const QString path = file(QStringLiteral("sublinhado.pdf"));
+    r.report.DeviceType = TppDeviceType::PDFFile;
+    r.report.TextFileName = path;
+    ASSERT_TRUE(r.report.Print());
+
+    EXPECT_EQ(printed, (QList<int>{1, 2, 3, 4}));  // each page told once
+    EXPECT_EQ(test::pdfPageCount(path), 4);
+    const QString text = pdfText(path);
+    EXPECT_TRUE(text.contains(QStringLiteral("Fim do relatório")));
+    for (const char* code : {"1", "33", "100"})
+        EXPECT_TRUE(numbersIn(text).contains(QLatin1String(code))) << code;
+    EXPECT_NE(pdfProducer(path), QStringLiteral("Vorna"));
+    // Nothing of the first attempt is left beside the file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("sublinhado.pdf")});
+}
+
+TEST_F(ReportOutput, APipeGetsTheDocumentOnceWhicheverWriterMakesIt)
+{
+    // A pipe cannot take back what it was given: whether the document
+    // writer reproduces every page is known before anything goes in.
+    const struct {
+        const char* name;
+        bool underlined;  // the last page holds what only Qt draws
+        bool ours;        // the document writer made the file
+    } cases[] = {{"plain", false, true}, {"underlined summary", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        static_cast<TppLabel&>(r.report.Summary().Objects(0)).Font.setUnderline(c.underlined);
+        const QString fifo = file(QStringLiteral("cano"));
+        QFile::remove(fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString copy = file(QStringLiteral("%1.pdf").arg(c.underlined));
+        QProcess reader;
+        reader.setStandardOutputFile(copy);
+        reader.start(QStringLiteral("cat"), {fifo});
+        ASSERT_TRUE(reader.waitForStarted());
+        printed.clear();
+        r.report.DeviceType = TppDeviceType::PDFFile;
+        r.report.TextFileName = fifo;
+        ASSERT_TRUE(r.report.Print());
+        ASSERT_TRUE(reader.waitForFinished(60000));
+
+        EXPECT_EQ(printed, (QList<int>{1, 2, 3, 4}));
+        EXPECT_EQ(test::pdfPageCount(copy), 4);
+        EXPECT_TRUE(pdfText(copy).contains(QStringLiteral("Fim do relatório")));
+        EXPECT_EQ(pdfProducer(copy) == QStringLiteral("Vorna"), c.ours) << pdfProducer(copy).toStdString();
+    }
+}
+
+TEST_F(ReportOutput, RowsChangedInMemoryPrintAsChanged)
+{
+    query->Open();
+    query->Fields(1).setAsString(QStringLiteral("Alterada em memória"));
+    ASSERT_EQ(query->Fields(1).FieldName().toUpper(), QStringLiteral("DESCRICAO"));
+    const QString path = file(QStringLiteral("alterada.pdf"));
+    r.report.DeviceType = TppDeviceType::PDFFile;
+    r.report.TextFileName = path;
+    ASSERT_TRUE(r.report.Print());
+    EXPECT_TRUE(pdfText(path, 1).contains(QStringLiteral("Alterada em memória")));
     EXPECT_EQ(test::pdfPageCount(path), 4);
 }
 
