@@ -7,8 +7,10 @@ endfunction()
 # A GoogleTest executable. Its main (tests/support/test_main.cpp) puts Qt on
 # the offscreen platform, selects the Brazilian locale and names the folder
 # the window pictures go to, so every way of starting a test sees the same.
+# TIMEOUT (seconds) is for a program whose tests run longer than the
+# default limit the test command gives every test.
 function(vorna_gtest name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/test_main.cpp)
   target_compile_definitions(${name} PRIVATE VORNA_TEST_OUTPUT_DIR="${CMAKE_BINARY_DIR}/test-output")
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock Qt6::Core)
@@ -20,7 +22,11 @@ function(vorna_gtest name)
       target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  if(T_TIMEOUT)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT ${T_TIMEOUT})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120)
+  endif()
 endfunction()
 
 # The replay of a fuzz target's corpus as a GoogleTest program of every
