@@ -186,8 +186,11 @@ void StyleSpeedButton(QToolButton* button, const QString& caption, const QString
     QFont font = FormFont();
     font.setBold(true);
     button->setFont(font);
+    // Navy while it can be pressed; a disabled button keeps the style's
+    // grey, so its caption says so as its glyph does.
     QPalette p = button->palette();
-    p.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    p.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
     button->setPalette(p);
     DrawGlyphAboveCaption(button);
 }

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPalette>
 #include <QPointer>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -136,12 +135,6 @@ TPredicateLookup::TPredicateLookup(const Options& options, QWidget* parent) : QD
     B_Localiza = Panel_ToolBar->AddSpeedButton(QStringLiteral("B_Localiza"), options.searchCaption,
                                                QStringLiteral("Localiza um registro"),
                                                st->standardIcon(QStyle::SP_FileDialogContentsView));
-    // A disabled search button says so in its caption too, not only in its
-    // glyph.
-    QPalette greyed = B_Localiza->palette();
-    greyed.setColor(QPalette::Disabled, QPalette::ButtonText,
-                    QApplication::palette(B_Localiza).color(QPalette::Disabled, QPalette::ButtonText));
-    B_Localiza->setPalette(greyed);
 
     Panel1 = new QWidget(ClientArea);
     Panel1->setObjectName(QStringLiteral("Panel1"));
