@@ -259,7 +259,7 @@ int TppReport::generate(const std::function<bool(TppPage&)>& sink, bool countOnl
 
 void TppReport::generate()
 {
-    std::vector<TppPage> pages;
+    TppPageStore pages(PreviewMemoryBudget);
     generate([&pages](TppPage& page) {
         pages.push_back(std::move(page));
         return true;
@@ -275,7 +275,7 @@ int TppReport::forEachPage(int firstPage, int lastPage, const std::function<bool
     if (fromKept_) {
         const int kept = static_cast<int>(pages_.size());
         for (int no = firstPage; no <= std::min(lastPage, kept); ++no) {
-            if (!use(pages_.at(size_t(no - 1))))
+            if (!use(*pages_.Page(size_t(no - 1))))
                 break;
         }
         return kept;

@@ -2,6 +2,7 @@
 
 #include "platform/app/print_dialog.h"
 #include "platform/core/platform_export.h"
+#include "platform/report/page_store.h"
 #include "platform/report/report_band.h"
 #include "platform/report/report_page.h"
 
@@ -73,6 +74,9 @@ public:
     // changed them, the pages then laid out again on that paper) and the
     // print dialog opens on it.
     QPointer<TPrintDialog> PrinterChoice;
+    // What the pages kept for the screen may take in memory; the pages past
+    // it wait in a temporary file until shown.
+    qint64 PreviewMemoryBudget = TppPageStore::kDefaultMemoryBudget;
     // Runs before every Print() and PrintToDevices(), before any page is
     // generated; what it throws stops the report.
     std::function<void()> BeforePrint;
@@ -100,9 +104,10 @@ public:
     // set to print into a PDF file writes it as the PDFFile device does.
     bool PrintToPrinter(bool showDialog);
 
-    // The pages kept by the last generation for the screen (PrintToDevices).
-    // Printers and PDF files get their pages as they are made: none is kept.
-    const std::vector<TppPage>& Pages() const { return pages_; }
+    // The pages kept by the last generation for the screen (PrintToDevices),
+    // past a memory budget in a temporary file. Printers and PDF files get
+    // their pages as they are made: none is kept.
+    const TppPageStore& Pages() const { return pages_; }
     // The pages of the last generation, kept or not.
     int PageCount() const { return pageCount_; }
     QString Status() const { return status_; }
@@ -149,7 +154,7 @@ private:
 
     TppDBPipeline* pipeline_ = nullptr;
     std::vector<std::unique_ptr<TppBand>> bands_;
-    std::vector<TppPage> pages_;
+    TppPageStore pages_;
     int pageCount_ = 0;
     bool fromKept_ = false;  // printing the kept pages
     QString status_;

@@ -1,5 +1,6 @@
 #include "platform/report/report_viewer.h"
 
+#include "platform/core/exception.h"
 #include "platform/report/report.h"
 
 #include <QPaintEvent>
@@ -67,6 +68,7 @@ void TppViewer::setReport(TppReport* report)
     }
     report_ = report;
     page_ = 0;
+    shown_.reset();
     if (report_) {
         report_->viewer_ = this;
         statusConnection_ = connect(report_, &TppReport::statusChanged, this, &TppViewer::setStatus);
@@ -84,14 +86,13 @@ void TppViewer::GenerateReport()
 void TppViewer::pagesGenerated()
 {
     page_ = 0;
+    shown_.reset();
     GotoPage(1);
 }
 
 const TppPage* TppViewer::currentPage() const
 {
-    if (!report_ || page_ < 1 || page_ > static_cast<int>(report_->Pages().size()))
-        return nullptr;
-    return &report_->Pages().at(page_ - 1);
+    return shown_.get();
 }
 
 int TppViewer::PageCount() const
@@ -112,6 +113,13 @@ void TppViewer::GotoPage(int absolutePageNo)
     const int target = std::clamp(absolutePageNo, 1, count);
     if (target == page_)
         return;
+    try {
+        shown_ = report_->Pages().Page(size_t(target - 1));
+    } catch (const Exception& e) {
+        // A page the store cannot read back leaves the one shown, and says why.
+        setStatus(e.message());
+        return;
+    }
     page_ = target;
     setStatus(QStringLiteral("Página %1 de %2").arg(page_).arg(count));
     relayout();

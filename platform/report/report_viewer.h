@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <memory>
 
 namespace vorna {
 
@@ -73,6 +74,8 @@ private:
     QPointer<TppReport> report_;
     PageWidget* pageWidget_;
     int page_ = 0;
+    // The page shown, held while the report reads others from its store.
+    std::shared_ptr<const TppPage> shown_;
     TppZoomSetting zoom_ = TppZoomSetting::zsPageWidth;
     int percent_ = 100;
     QString status_;
