@@ -9,7 +9,10 @@
 // process's processor time. The query is opened as a window opens it
 // (moving both ways); the export reads its rows once, forward.
 //
-//   bench_xlsx_export [--runs N] [--rows N]
+//   bench_xlsx_export [--runs N] [--rows N] [--keep DIR]
+//
+// --keep DIR keeps the database and both workbooks in DIR and prints each
+// side's command to stderr, so one side can be run (and profiled) alone.
 
 #include "bench/support/child_run.h"
 #include "forms/print_form5.h"
@@ -173,25 +176,39 @@ int main(int argc, char** argv) {
     }
     int runs = 5;
     int rows = 100000;
-    const char* usage = "usage: bench_xlsx_export [--runs N] [--rows N]\n"
-                        "  --runs N  runs of each side, the median printed (default 5)\n"
-                        "  --rows N  rows of 20 columns (default 100000)\n";
+    QString keep;
+    const char* usage = "usage: bench_xlsx_export [--runs N] [--rows N] [--keep DIR]\n"
+                        "  --runs N    runs of each side, the median printed (default 5)\n"
+                        "  --rows N    rows of 20 columns (default 100000)\n"
+                        "  --keep DIR  keep the database and both workbooks in DIR\n";
     for (int i = 1; i < argc; i += 2) {
         const bool valued = i + 1 < argc;
         if (valued && std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (valued && std::strcmp(argv[i], "--rows") == 0)
             rows = std::max(1, std::atoi(argv[i + 1]));
+        else if (valued && std::strcmp(argv[i], "--keep") == 0)
+            keep = QString::fromLocal8Bit(argv[i + 1]);
         else {
             const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
             std::fputs(usage, help ? stdout : stderr);
             return help ? 0 : 2;
         }
     }
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(keep.isEmpty() ? temporary.path() : keep);
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        QFile::remove(dir.filePath(QStringLiteral("VORNA.db")));
+    }
     makeDatabase(dir.path(), rows);
     const QString ours = dir.filePath(QStringLiteral("ours.xlsx"));
     const QString raw = dir.filePath(QStringLiteral("raw.xlsx"));
+    if (!keep.isEmpty()) {
+        for (const char* side : {"ours", "raw"})
+            std::fprintf(stderr, "%s --child %s %s %s\n", argv[0], side, qPrintable(dir.path()),
+                         qPrintable(side == std::string("ours") ? ours : raw));
+    }
     std::vector<double> oursTime, rawTime, oursCpu, rawCpu;
     std::vector<long> oursPeak, rawPeak;
     // Alternate the two sides so that a change in the machine's load falls

@@ -56,9 +56,6 @@ public:
 
     int pageCount() const { return made_; }
     bool wantsMore() const { return wanted_; }
-    // Only the number of pages is wanted: nothing is drawn that does not
-    // move a band (the footer, items of bands of a fixed height).
-    void setCountOnly() { countOnly_ = true; }
 
     void start()
     {
@@ -69,10 +66,6 @@ public:
         onNewPage_(page_.absolutePageNo);
         y_ = setup_.MarginTop;
         fresh_ = true;
-        if (countOnly_ && header_ && header_->Visible && !stretches(*header_)) {
-            y_ += header_->Height;
-            return;
-        }
         if (header_ && header_->Visible) {
             TppBand::Instance instance = header_->Prepare(context_);
             y_ += header_->PrintPart(context_, instance, {setup_.MarginLeft, y_}, instance.height,
@@ -82,7 +75,7 @@ public:
 
     void finish()
     {
-        if (footer_ && footer_->Visible && !countOnly_) {
+        if (footer_ && footer_->Visible) {
             TppBand::Instance instance = footer_->Prepare(context_);
             const double top = setup_.PaperHeight - setup_.MarginBottom - footer_->Height;
             footer_->PrintPart(context_, instance, {setup_.MarginLeft, top}, footer_->Height,
@@ -98,14 +91,6 @@ public:
     // does not fit below what the page already holds starts a new page.
     void place(const TppBand& band)
     {
-        if (countOnly_ && !stretches(band)) {
-            // Counting: a band of a fixed height needs no drawing.
-            if (!fresh_ && y_ + band.Height > bottom() + kEpsilon)
-                next();
-            y_ += band.Height;
-            fresh_ = false;
-            return;
-        }
         TppBand::Instance instance = band.Prepare(context_);
         if (!fresh_ && y_ + instance.height > bottom() + kEpsilon)
             next();
@@ -120,16 +105,6 @@ public:
     }
 
 private:
-    static bool stretches(const TppBand& band)
-    {
-        for (int i = 0; i < band.ObjectCount(); ++i) {
-            const TppComponent& item = band.Objects(i);
-            if (item.Visible && item.Stretches())
-                return true;
-        }
-        return false;
-    }
-
     double bottom() const
     {
         const double footer = footer_ && footer_->Visible ? footer_->Height : 0.0;
@@ -151,7 +126,6 @@ private:
     TppPage page_;
     int made_ = 0;
     bool wanted_ = true;
-    bool countOnly_ = false;
     double y_ = 0.0;
     bool fresh_ = true;
 };
@@ -221,7 +195,7 @@ void TppReport::setStatus(const QString& status)
     emit statusChanged(status_);
 }
 
-int TppReport::generate(const std::function<bool(TppPage&)>& sink, bool countOnly)
+int TppReport::generate(const std::function<bool(TppPage&)>& sink)
 {
     if (PrinterSetup.PrintableHeight() <= 0 || PrinterSetup.PrintableWidth() <= 0)
         throw Exception(QStringLiteral("The page margins leave no room to print"));
@@ -233,8 +207,6 @@ int TppReport::generate(const std::function<bool(TppPage&)>& sink, bool countOnl
                         context, sink, [this](int pageNo) {
                             setStatus(QStringLiteral("Calculando página %1").arg(pageNo));
                         });
-    if (countOnly)
-        builder.setCountOnly();
     // The first page's header already shows data (the company, column
     // titles taken from the rows): the pipeline stands on its first row
     // before that page starts, whatever a previous run left it on.
@@ -272,10 +244,10 @@ void TppReport::generate()
 
 int TppReport::forEachPage(int firstPage, int lastPage, const std::function<bool(const TppPage&)>& use)
 {
-    if (fromKept_) {
-        const int kept = static_cast<int>(pages_.size());
+    if (printFrom_) {
+        const int kept = static_cast<int>(printFrom_->size());
         for (int no = firstPage; no <= std::min(lastPage, kept); ++no) {
-            if (!use(*pages_.Page(size_t(no - 1))))
+            if (!use(*printFrom_->Page(size_t(no - 1))))
                 break;
         }
         return kept;
@@ -294,11 +266,6 @@ void TppReport::announcePage(int no, int total)
     emit endPage(no);
 }
 
-int TppReport::countPages()
-{
-    // Only the number is wanted: the pages are laid out and dropped.
-    return generate([](TppPage&) { return true; }, true);
-}
 
 void TppReport::PrintToDevices()
 {
@@ -323,7 +290,7 @@ bool TppReport::Print()
         if (BeforePrint)
             BeforePrint();
         // The pages go to the file as they are made, none kept.
-        fromKept_ = false;
+        printFrom_ = nullptr;
         printToFile(TextFileName, pageLayout(), PrinterSetup.DocumentName, 1, std::numeric_limits<int>::max(), 0);
         return true;
     }
@@ -473,7 +440,7 @@ bool TppReport::PrintToPrinter(bool showDialog)
 
 bool TppReport::printToPrinter(bool showDialog, bool kept)
 {
-    fromKept_ = kept;
+    printFrom_ = kept ? &pages_ : nullptr;
     if (!kept && BeforePrint)
         BeforePrint();
     QPrinter printer(QPrinter::HighResolution);
@@ -491,11 +458,24 @@ bool TppReport::printToPrinter(bool showDialog, bool kept)
         printer.setDuplex(PrinterSetup.Duplex ? QPrinter::DuplexAuto : QPrinter::DuplexNone);
     configure(printer);
     int total = kept ? static_cast<int>(pages_.size()) : 0;
+    // The dialog offers the report's page range, so the pages are made
+    // before it opens: kept as a preview keeps them (past the memory budget
+    // in a temporary file) and printed from there, so the rows are read
+    // once. They go when the print does.
+    TppPageStore madeForDialog(PreviewMemoryBudget);
+    if (showDialog && !kept) {
+        generate([&madeForDialog](TppPage& page) {
+            madeForDialog.push_back(std::move(page));
+            return true;
+        });
+        printFrom_ = &madeForDialog;
+        total = static_cast<int>(madeForDialog.size());
+    }
+    const struct Forget {
+        const TppPageStore*& from;
+        ~Forget() { from = nullptr; }
+    } forget{printFrom_};
     if (showDialog) {
-        // The dialog offers the report's page range: without kept pages a
-        // pass that only counts them tells it.
-        if (!kept)
-            total = countPages();
         PrintRequest request;
         request.allowPageRange = true;
         request.minPage = 1;

@@ -105,8 +105,9 @@ public:
     bool PrintToPrinter(bool showDialog);
 
     // The pages kept by the last generation for the screen (PrintToDevices),
-    // past a memory budget in a temporary file. Printers and PDF files get
-    // their pages as they are made: none is kept.
+    // past a memory budget in a temporary file. PDF files and printers
+    // without the print dialog get their pages as they are made; a print
+    // through the dialog keeps its own the same way until it is done.
     const TppPageStore& Pages() const { return pages_; }
     // The pages of the last generation, kept or not.
     int PageCount() const { return pageCount_; }
@@ -128,14 +129,12 @@ private:
     void setStatus(const QString& status);
     // Lays the pages out from the first row, handing each to `sink` as it
     // is finished; the sink returns false when it wants no more. Returns
-    // the pages made. Counting only, the pages come without what does not
-    // move a band.
-    int generate(const std::function<bool(TppPage&)>& sink, bool countOnly = false);
+    // the pages made.
+    int generate(const std::function<bool(TppPage&)>& sink);
     void generate();
-    int countPages();
-    // Pages [firstPage, lastPage] to `use`: the kept ones when printing what
-    // a viewer shows, otherwise made anew one at a time. Returns the pages
-    // there were.
+    // Pages [firstPage, lastPage] to `use`: the kept ones (printFrom_) when
+    // printing what a viewer shows or what was made for the print dialog,
+    // otherwise made anew one at a time. Returns the pages there were.
     int forEachPage(int firstPage, int lastPage, const std::function<bool(const TppPage&)>& use);
     void announcePage(int no, int total);
     bool printToPrinter(bool showDialog, bool kept);
@@ -156,7 +155,7 @@ private:
     std::vector<std::unique_ptr<TppBand>> bands_;
     TppPageStore pages_;
     int pageCount_ = 0;
-    bool fromKept_ = false;  // printing the kept pages
+    const TppPageStore* printFrom_ = nullptr;  // the kept pages being printed
     QString status_;
     QPointer<TppViewer> viewer_;
 };

@@ -143,8 +143,8 @@ TEST_F(MemoReport, UnstretchedMemoKeepsItsHeight)
     EXPECT_EQ(memoLines().size(), 2);  // the first line of each
 }
 
-// The print dialog offers the report's pages before any is printed: a pass
-// counts them, laying out in full only the bands that grow.
+// The print dialog offers the report's pages before any is printed: they
+// are made once, before it opens, and printed from what was made.
 TEST_F(MemoReport, ThePrintDialogOffersAsManyPagesAsThePrintoutHas)
 {
     data.addText(1, QStringLiteral("chave1"), QStringLiteral("antes"));
