@@ -2,10 +2,12 @@
 
 #include "platform/core/exception.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QHash>
 #include <QTemporaryFile>
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,6 +27,123 @@ qint64 footprint(const TppDrawCommand& command)
         bytes += 32 + text->text.capacity() * qint64(sizeof(QChar));
     return bytes;
 }
+
+// Pages in the file are their commands' fields laid end to end in this
+// process's own byte order: the file never outlives the process that wrote
+// it. Fonts and images are numbers into the store's tables.
+class Packer {
+public:
+    explicit Packer(QByteArray& out) : out_(out) {}
+
+    template <class T>
+    void put(T value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void put(const QPointF& p)
+    {
+        put(p.x());
+        put(p.y());
+    }
+    void put(const QRectF& r)
+    {
+        put(r.x());
+        put(r.y());
+        put(r.width());
+        put(r.height());
+    }
+    void put(const QColor& c)
+    {
+        // An invalid colour (a box not filled) stays invalid.
+        put(quint8(c.isValid()));
+        put(c.rgba64());
+    }
+    void put(const QString& text)
+    {
+        // Most report texts are Latin-1 (Portuguese, Spanish, figures): a
+        // byte a character; anything else goes as it is held, lone
+        // surrogates and all.
+        const bool latin1 = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x100; });
+        put(quint32(text.size()) << 1 | quint32(latin1));
+        if (latin1)
+            out_.append(text.toLatin1());
+        else
+            out_.append(reinterpret_cast<const char*>(text.constData()), text.size() * qsizetype(sizeof(QChar)));
+    }
+
+private:
+    QByteArray& out_;
+};
+
+// Reads what a Packer wrote. Reading past the end, or a length longer
+// than what is left, marks the page damaged instead of reading on.
+class Unpacker {
+public:
+    explicit Unpacker(const QByteArray& in) : at_(in.constData()), end_(in.constData() + in.size()) {}
+
+    bool ok() const { return ok_; }
+    bool atEnd() const { return at_ == end_; }
+    void fail() { ok_ = false; }
+
+    template <class T>
+    T get()
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        T value{};
+        if (!take(sizeof value))
+            return value;
+        std::memcpy(&value, at_ - sizeof value, sizeof value);
+        return value;
+    }
+    QPointF point()
+    {
+        const double x = get<double>();
+        return {x, get<double>()};
+    }
+    QRectF rect()
+    {
+        const double x = get<double>();
+        const double y = get<double>();
+        const double w = get<double>();
+        return {x, y, w, get<double>()};
+    }
+    QColor color()
+    {
+        const bool valid = get<quint8>();
+        const auto rgba = get<QRgba64>();
+        return valid ? QColor::fromRgba64(rgba) : QColor();
+    }
+    QString string()
+    {
+        const auto head = get<quint32>();
+        const auto length = qsizetype(head >> 1);
+        if (head & 1) {
+            if (!take(length))
+                return QString();
+            return QString::fromLatin1(at_ - length, length);
+        }
+        const auto bytes = length * qsizetype(sizeof(QChar));
+        if (!take(bytes))
+            return QString();
+        return QString(reinterpret_cast<const QChar*>(at_ - bytes), length);
+    }
+
+private:
+    bool take(qsizetype bytes)
+    {
+        if (!ok_ || end_ - at_ < bytes) {
+            ok_ = false;
+            return false;
+        }
+        at_ += bytes;
+        return true;
+    }
+
+    const char* at_;
+    const char* end_;
+    bool ok_ = true;
+};
 
 [[noreturn]] void failed(const QString& what, const QString& reason)
 {
@@ -74,68 +193,102 @@ struct TppPageStore::Impl {
         return number;
     }
 
-    void pack(const TppPage& page, QDataStream& out)
+    void pack(const TppPage& page, Packer& out)
     {
-        out << qint32(page.absolutePageNo) << page.paperSize << quint32(page.commands.size());
+        out.put(qint32(page.absolutePageNo));
+        out.put(page.paperSize.width());
+        out.put(page.paperSize.height());
+        out.put(quint32(page.commands.size()));
         for (const TppDrawCommand& command : page.commands) {
             if (const auto* t = std::get_if<TppDrawText>(&command)) {
-                out << quint8(Tag::Text) << t->rect << fontNumber(t->font) << t->color << qint32(t->alignment)
-                    << t->text;
+                out.put(Tag::Text);
+                out.put(t->rect);
+                out.put(fontNumber(t->font));
+                out.put(t->color);
+                out.put(qint32(t->alignment));
+                out.put(t->text);
             } else if (const auto* l = std::get_if<TppDrawLine>(&command)) {
-                out << quint8(Tag::Line) << l->from << l->to << l->weight << l->color;
+                out.put(Tag::Line);
+                out.put(l->from);
+                out.put(l->to);
+                out.put(l->weight);
+                out.put(l->color);
             } else if (const auto* b = std::get_if<TppDrawBox>(&command)) {
-                out << quint8(Tag::Box) << b->rect << b->fill << b->penColor << b->penWeight;
+                out.put(Tag::Box);
+                out.put(b->rect);
+                out.put(b->fill);
+                out.put(b->penColor);
+                out.put(b->penWeight);
             } else if (const auto* i = std::get_if<TppDrawImage>(&command)) {
-                out << quint8(Tag::Image) << i->rect << imageNumber(i->image) << i->stretch << i->center
-                    << i->maintainAspectRatio;
+                out.put(Tag::Image);
+                out.put(i->rect);
+                out.put(imageNumber(i->image));
+                out.put(quint8(i->stretch | i->center << 1 | i->maintainAspectRatio << 2));
             }
         }
     }
 
-    TppPage unpack(QDataStream& in) const
+    TppPage unpack(Unpacker& in) const
     {
         TppPage page;
-        qint32 no = 0;
-        quint32 count = 0;
-        in >> no >> page.paperSize >> count;
-        page.absolutePageNo = no;
-        page.commands.reserve(count);
-        for (quint32 n = 0; n < count && in.status() == QDataStream::Ok; ++n) {
-            quint8 tag = 0;
-            in >> tag;
-            switch (Tag(tag)) {
+        page.absolutePageNo = in.get<qint32>();
+        const double width = in.get<double>();
+        page.paperSize = QSizeF(width, in.get<double>());
+        const auto count = in.get<quint32>();
+        page.commands.reserve(std::min<quint32>(count, 1u << 16));
+        for (quint32 n = 0; n < count && in.ok(); ++n) {
+            switch (in.get<Tag>()) {
             case Tag::Text: {
                 TppDrawText t;
-                quint32 font = 0;
-                qint32 alignment = 0;
-                in >> t.rect >> font >> t.color >> alignment >> t.text;
-                t.font = fonts.at(font);
-                t.alignment = Qt::Alignment(alignment);
+                t.rect = in.rect();
+                const auto font = in.get<quint32>();
+                if (font >= fonts.size()) {
+                    in.fail();
+                    break;
+                }
+                t.font = fonts[font];
+                t.color = in.color();
+                t.alignment = Qt::Alignment(in.get<qint32>());
+                t.text = in.string();
                 page.commands.emplace_back(std::move(t));
                 break;
             }
             case Tag::Line: {
                 TppDrawLine l;
-                in >> l.from >> l.to >> l.weight >> l.color;
+                l.from = in.point();
+                l.to = in.point();
+                l.weight = in.get<double>();
+                l.color = in.color();
                 page.commands.emplace_back(std::move(l));
                 break;
             }
             case Tag::Box: {
                 TppDrawBox b;
-                in >> b.rect >> b.fill >> b.penColor >> b.penWeight;
+                b.rect = in.rect();
+                b.fill = in.color();
+                b.penColor = in.color();
+                b.penWeight = in.get<double>();
                 page.commands.emplace_back(std::move(b));
                 break;
             }
             case Tag::Image: {
                 TppDrawImage i;
-                quint32 image = 0;
-                in >> i.rect >> image >> i.stretch >> i.center >> i.maintainAspectRatio;
-                i.image = images.at(image);
+                i.rect = in.rect();
+                const auto image = in.get<quint32>();
+                if (image >= images.size()) {
+                    in.fail();
+                    break;
+                }
+                i.image = images[image];
+                const auto flags = in.get<quint8>();
+                i.stretch = flags & 1;
+                i.center = flags & 2;
+                i.maintainAspectRatio = flags & 4;
                 page.commands.emplace_back(std::move(i));
                 break;
             }
             default:
-                in.setStatus(QDataStream::ReadCorruptData);
+                in.fail();
                 break;
             }
         }
@@ -159,14 +312,17 @@ struct TppPageStore::Impl {
             offsets.push_back(0);
         }
         buffer.clear();
-        QDataStream out(&buffer, QIODevice::WriteOnly);
-        out.setVersion(QDataStream::Qt_6_0);
+        Packer out{buffer};
         pack(page, out);
+        // A page's commands repeat their fonts, colours and boxes: packed
+        // they take a tenth of the room, for a small part of the time a
+        // page takes to make.
+        const QByteArray packed = qCompress(buffer, 1);
         // Written through at once: a full disk is told now, while the report
         // is made, not when the page is shown.
-        if (!file->seek(offsets.back()) || file->write(buffer) != buffer.size() || !file->flush())
+        if (!file->seek(offsets.back()) || file->write(packed) != packed.size() || !file->flush())
             failed(QStringLiteral("writing page %1").arg(page.absolutePageNo), file->errorString());
-        offsets.push_back(offsets.back() + buffer.size());
+        offsets.push_back(offsets.back() + packed.size());
     }
 
     std::shared_ptr<const TppPage> load(std::size_t index) const
@@ -179,10 +335,10 @@ struct TppPageStore::Impl {
         const QByteArray packed = file->read(length);
         if (packed.size() != length)
             failed(QStringLiteral("reading page %1").arg(index + 1), file->errorString());
-        QDataStream in(packed);
-        in.setVersion(QDataStream::Qt_6_0);
+        const QByteArray commands = qUncompress(packed);
+        Unpacker in(commands);
         auto page = std::make_shared<const TppPage>(unpack(in));
-        if (in.status() != QDataStream::Ok)
+        if (!in.ok() || !in.atEnd())
             failed(QStringLiteral("reading page %1").arg(index + 1), QStringLiteral("the page read back is damaged"));
         return page;
     }
