@@ -966,7 +966,7 @@ QDateTime OracleToDate(const QString& input, const QString& format, const NlsSet
         fail("ORA-01841", QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
     if (day < 1 || day > first.daysInMonth())
         fail("ORA-01839", QStringLiteral("date not valid for month specified"));
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return civil(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 double OracleToNumber(const QString& input, const QString& format, const NlsSettings& nls) {

@@ -18,11 +18,15 @@ using Args = QVector<QVariant>;
 
 bool isNumber(const QVariant& v) { return IsOracleNumber(v); }
 
-// A value the server would take as a date: an ISO date text.
+// A value the server would take as a date: an ISO date text. Held without
+// a time zone, as the server's DATE: a local midnight the clocks skip is
+// still a date.
 QDateTime asDate(const QVariant& v) {
-    if (v.typeId() != QMetaType::QString)
+    QDate d;
+    QTime t;
+    if (v.typeId() != QMetaType::QString || !IsoToDateAndTime(v.toString(), d, t))
         return {};
-    return IsoToDateTime(v.toString());
+    return QDateTime(d, t, Qt::UTC);
 }
 
 double asNumber(const QVariant& v, const char* fn) { return OracleNumberArg(v, fn); }
@@ -121,7 +125,7 @@ QVariant toDate(TSqliteConnection& c, const Args& a) {
     const NlsSettings nls = NlsOf(c);
     if (a.size() == 1) {
         // The engine's own form first (a stored date), then the session's.
-        const QDateTime dt = IsoToDateTime(text);
+        const QDateTime dt = asDate(text);
         if (dt.isValid())
             return DateTimeToIso(dt);
         return DateTimeToIso(OracleToDate(text, nls.dateFormat, nls));
