@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <cmath>
 #include <memory>
+#include <sqlite3.h>
 
 namespace vorna::demo {
 
@@ -61,10 +62,16 @@ QString toIsoDay(const QVariant& v)
     const QString text = v.toString().trimmed();
     if (text.isEmpty())
         return QDate::currentDate().toString(Qt::ISODate);
-    const QDate d = QDate::fromString(text.left(10), Qt::ISODate);
+    const QString day = text.left(10);
+    const QDate d = QDate::fromString(day, Qt::ISODate);
     if (!d.isValid())
         throw ERoutineError(QStringLiteral("ORA-01843: not a valid month"));
-    return d.toString(Qt::ISODate);
+    // A stored date is already written as yyyy-MM-dd: no need to write it
+    // again.
+    bool written = true;
+    for (qsizetype i = 0; i < day.size() && written; ++i)
+        written = (i == 4 || i == 7) ? day[i] == QLatin1Char('-') : (day[i] >= QLatin1Char('0') && day[i] <= QLatin1Char('9'));
+    return written ? day : d.toString(Qt::ISODate);
 }
 
 QVariant wholeOrReal(double d)
@@ -250,57 +257,127 @@ QVariant contabilizaNotaSaida(TSqliteConnection& c, const QVector<QVariant>& arg
 
 // -- PKG_SALDO_ESTOQUE ------------------------------------------------------
 
-// The balance statement, prepared once a connection: a report calls the
-// routine once or twice for every product it lists. Kept with the package
-// state, so it is finalized with the connection (whose close waits for it)
-// -- unless the connection keeps no statements at all (a statement cache of
-// 0, as the demo routines' extension sets on the connection it wraps: its
-// owner closes it with sqlite3_close, which a kept statement would make
-// fail); then each call prepares one and finalizes it.
-std::shared_ptr<TNativeStatement> balanceStatement(TSqliteConnection& c)
+// The balance routine's state on a connection: its statement, prepared once
+// a connection (a report calls the routine twice for every product it
+// lists, once for the weight and once for the quantity), and the last
+// balance it gave. Kept with the package state, so it is finalized with the
+// connection (whose close waits for it) -- unless the connection keeps no
+// statements at all (a statement cache of 0, as the demo routines'
+// extension sets on the connection it wraps: its owner closes it with
+// sqlite3_close, which a kept statement would make fail); then each call
+// prepares one and finalizes it, and nothing is remembered.
+struct BalanceRoutine {
+    explicit BalanceRoutine(sqlite3* db)
+        : statement(db, QStringLiteral(
+              "SELECT COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
+              "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
+              "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE "
+              " WHERE CODIGO_EMPRESA = ?1 "
+              "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
+              "   AND CODIGO_MATERIAL = ?3 "
+              "   AND DATA_MOVIMENTO <= ?4"))
+    {
+    }
+
+    // What the balances read, as it stood when the last one was worked
+    // out: the rows this connection has written, and the stock file's
+    // version, which moves with every commit to it from any connection.
+    struct Moment {
+        sqlite3_int64 changes = -1;
+        unsigned int stockVersion = 0;
+        bool operator==(const Moment&) const = default;
+    };
+    // The moment now; false when it cannot be told: when no read of the
+    // stock file is under way (its version is brought up to date only when
+    // one starts), or when a transaction is open on this connection (a
+    // rollback would take back rows the balance counted, without a trace
+    // in either figure).
+    static bool now(sqlite3* db, Moment& out)
+    {
+        if (!sqlite3_get_autocommit(db) || sqlite3_txn_state(db, "VORNA_MAT") < SQLITE_TXN_READ)
+            return false;
+        out.changes = sqlite3_total_changes64(db);
+        return sqlite3_file_control(db, "VORNA_MAT", SQLITE_FCNTL_DATA_VERSION, &out.stockVersion) == SQLITE_OK;
+    }
+
+    struct Key {
+        double company;
+        double warehouse;
+        double material;
+        QString day;
+        bool operator==(const Key&) const = default;
+    };
+
+    TNativeStatement statement;
+    bool remembered = false;
+    Moment moment;
+    Key key{};
+    double weight = 0;
+    double quantity = 0;
+};
+
+std::shared_ptr<BalanceRoutine> balanceRoutine(TSqliteConnection& c)
 {
-    using Cached = std::shared_ptr<TNativeStatement>;
+    using Cached = std::shared_ptr<BalanceRoutine>;
     const QVariant cached = c.packageState(kBalanceStatementState);
     if (cached.canConvert<Cached>())
         return cached.value<Cached>();
-    auto st = std::make_shared<TNativeStatement>(c.native(), QStringLiteral(
-        "SELECT COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
-        "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
-        "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE "
-        " WHERE CODIGO_EMPRESA = ?1 "
-        "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
-        "   AND CODIGO_MATERIAL = ?3 "
-        "   AND DATA_MOVIMENTO <= ?4"));
+    auto routine = std::make_shared<BalanceRoutine>(c.native());
     if (c.statementCacheLimit() > 0)
-        c.setPackageState(kBalanceStatementState, QVariant::fromValue(st));
-    return st;
+        c.setPackageState(kBalanceStatementState, QVariant::fromValue(routine));
+    return routine;
+}
+
+// A number argument: a number as it is, a numeric text as Oracle reads it.
+double numberArgument(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::LongLong:
+    case QMetaType::Int: return v.toDouble();
+    default: break;
+    }
+    double d = 0;
+    toNumber(v, &d);
+    return d;
 }
 
 // Current stock of a material: the signed sum of its movements up to the
-// date, in one warehouse or (warehouse 0) in all of the company's.
+// date, in one warehouse or (warehouse 0) in all of the company's. The
+// second call for the same product, with nothing written in between, is
+// answered with the balance the first one worked out.
 TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QVariant>& args)
 {
-    double company = 0;
-    double warehouse = 0;
-    double material = 0;
-    toNumber(args.value(0), &company);
-    toNumber(args.value(1), &warehouse);
-    toNumber(args.value(2), &material);
-    const QString day = toIsoDay(args.value(3));
-    const std::shared_ptr<TNativeStatement> held = balanceStatement(c);
-    TNativeStatement& st = *held;
+    const BalanceRoutine::Key key{numberArgument(args.value(0)), numberArgument(args.value(1)),
+                                  numberArgument(args.value(2)), toIsoDay(args.value(3))};
+    const std::shared_ptr<BalanceRoutine> held = balanceRoutine(c);
+    BalanceRoutine& routine = *held;
+    BalanceRoutine::Moment moment;
+    if (routine.remembered && routine.key == key && BalanceRoutine::now(c.native(), moment)
+        && routine.moment == moment)
+        return {{routine.weight, routine.quantity}};
+    routine.remembered = false;
+
+    TNativeStatement& st = routine.statement;
     // Ready for the next call however this one ends.
     struct Reset {
         TNativeStatement& st;
         ~Reset() { st.reset(); }
     } reset{st};
-    st.bind(1, company);
-    st.bind(2, warehouse);
-    st.bind(3, material);
-    st.bind(4, day);
+    st.bind(1, key.company);
+    st.bind(2, key.warehouse);
+    st.bind(3, key.material);
+    st.bind(4, key.day);
     st.step();
     const double weight = std::round(st.value(0).toDouble() * 1000.0) / 1000.0;
     const double quantity = std::round(st.value(1).toDouble() * 1000.0) / 1000.0;
+    // Told while this statement still holds its read of the stock.
+    if (BalanceRoutine::now(c.native(), routine.moment)) {
+        routine.remembered = true;
+        routine.key = key;
+        routine.weight = weight;
+        routine.quantity = quantity;
+    }
     return {{weight, quantity}};
 }
 

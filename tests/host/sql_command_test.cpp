@@ -101,6 +101,28 @@ TEST_F(SqlCommand, RowsAreStreamedAndTheTableIsExact) {
     EXPECT_EQ(r.outText(), expected);
 }
 
+// The server's dates have no time zone. Where the local clocks skipped
+// midnight (Brazil's summer time began on 4 November 2018 at 00:00), that
+// midnight is still a date: truncating to it, writing it, adding a day to
+// reach it, or naming it in a literal must not turn it into nothing.
+TEST_F(SqlCommand, AMidnightTheLocalClocksSkippedIsStillADate) {
+    QProcessEnvironment env = vorna::test::hostEnvironment(out);
+    env.insert(QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo"));
+    const HostResult r = runHost(
+        {QStringLiteral("sql"), QStringLiteral("--db"), demo.folder(),
+         QStringLiteral("select to_char(trunc(to_date('04/11/2018 10:30', 'DD/MM/YYYY HH24:MI')), 'DD/MM/YYYY HH24:MI') t,"
+                        " to_char(to_date('03/11/2018 00:30', 'DD/MM/YYYY HH24:MI') + 1, 'DD/MM/YYYY HH24:MI') a,"
+                        " to_char(date '2018-11-04', 'DD/MM/YYYY HH24:MI') l,"
+                        " to_char(to_date('04/11/2018 00:15', 'DD/MM/YYYY HH24:MI'), 'HH24:MI') d"
+                        " from dual")},
+        env);
+    ASSERT_EQ(r.code, 0) << r.errText().toStdString();
+    EXPECT_EQ(r.outText(), QStringLiteral("T                | A                | L                | D\n"
+                                          "-----------------+------------------+------------------+------\n"
+                                          "04/11/2018 00:00 | 04/11/2018 00:30 | 04/11/2018 00:00 | 00:15\n"
+                                          "(1 row)\n"));
+}
+
 TEST_F(SqlCommand, TheRolePasswordNeverShows) {
     const QString password = vorna::test::DemoDatabase::rolePassword();
     const struct {

@@ -6,6 +6,8 @@
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 
 #include <QDate>
+#include <functional>
+#include <sqlite3.h>
 
 using namespace demo_test;
 
@@ -252,6 +254,53 @@ TEST_P(StockFunction, CalledPerProductInsideAReportQuery)
     q->Next();
     ASSERT_FALSE(q->Eof());
     EXPECT_EQ(q->FieldByName(QStringLiteral("SEQUENCIAL_PRODUTO")).AsInteger(), 2);
+}
+
+// A balance is remembered between the two calls a report makes for each
+// product; every row written before a call must still count in it: on the
+// same connection, on another one, and not after a rollback took it back.
+TEST_P(StockFunction, ABalanceCountsEveryMovementWrittenBeforeTheCall)
+{
+    vorna::TDatabase& own = *databases_.front();  // opened by SetUp
+    open(QStringLiteral("Other"));
+    const QString balance = QStringLiteral(
+        "SELECT S.PESO FROM TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(1, 0, 99999, TRUNC(SYSDATE))) S");
+    auto entry = [](double kg) {
+        return QStringLiteral("INSERT INTO VORNA_MAT.MOVIMENTO_ESTOQUE (CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, "
+                              "CODIGO_MATERIAL, DATA_MOVIMENTO, TIPO_MOVIMENTO, PESO, QUANTIDADE, HISTORICO) "
+                              "VALUES (1, 1, 99999, '2025-06-01', 'E', %1, 1, 'TESTE')")
+            .arg(kg);
+    };
+    auto native = [&](const char* sql) {
+        ASSERT_EQ(sqlite3_exec(connectionOf(own).native(), sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    const bool embedded = GetParam() == DemoDriver::Embedded;
+    struct Step {
+        const char* fault;  // what a stale balance would show
+        std::function<void()> write;
+        double expected;
+        bool embeddedOnly;
+    };
+    const Step steps[] = {
+        {"the first balance", [] {}, 120.25, false},
+        {"a movement written on this connection left out", [&] { exec(entry(10)); }, 130.25, false},
+        {"a movement committed by another connection left out",
+         [&] { exec(entry(5), QStringLiteral("Other")); }, 135.25, false},
+        {"a movement of an open transaction left out",
+         [&] {
+             native("BEGIN");
+             exec(entry(1));
+         },
+         136.25, true},
+        {"a rolled back movement still counted", [&] { native("ROLLBACK"); }, 135.25, true},
+        {"the same balance asked again", [] {}, 135.25, false},
+    };
+    for (const Step& step : steps) {
+        if (step.embeddedOnly && !embedded)
+            continue;
+        step.write();
+        EXPECT_DOUBLE_EQ(scalar(balance).toDouble(), step.expected) << step.fault;
+    }
 }
 
 TEST_P(ServerRoutines, SetRoleChecksThePassword)

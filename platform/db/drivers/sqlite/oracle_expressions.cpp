@@ -665,7 +665,9 @@ private:
         if (!ok)
             throw EDatabaseError(QStringLiteral("ORA-01861: literal does not match format string: %1 %2")
                                      .arg(date ? QStringLiteral("DATE") : QStringLiteral("TIMESTAMP"), quoted));
-        QString text = DateTimeToIso(QDateTime(d, t));
+        // Without a time zone: DATE '2018-11-04' is that midnight even where
+        // the local clocks skipped it.
+        QString text = DateTimeToIso(QDateTime(d, t, Qt::UTC));
         if (t.msec() != 0)
             text += QStringLiteral(".%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
         return raw(sqlQuote(text), date ? Ty::Date : Ty::Timestamp);

@@ -6,7 +6,10 @@
 #include "platform/db/value_convert.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sqlite3.h>
 
 namespace vorna {
@@ -31,13 +34,28 @@ void fromMs(qint64 ms, QDate& d, QTime& t) {
     t = QTime::fromMSecsSinceStartOfDay(static_cast<int>(rest));
 }
 
+// A date and time of day as the server's DATE holds them: without a time
+// zone, so no day misses an hour (a local midnight that the clocks skip
+// would read 01:00) and nothing consults the zone's rules per value.
+QDateTime civil(const QDate& d, const QTime& t) { return QDateTime(d, t, Qt::UTC); }
+
+// The engine's ISO text of a date and time: "yyyy-MM-dd hh:mm:ss", with
+// ".zzz" when there are milliseconds; written by hand, as every date a
+// statement computes goes through here (QDateTime::toString reads its
+// format anew for each value).
 QString isoText(const QDate& d, const QTime& t, bool shortWhenMidnight = false) {
-    if (shortWhenMidnight && t == QTime(0, 0))
-        return d.toString(QStringLiteral("yyyy-MM-dd"));
-    QString s = DateTimeToIso(QDateTime(d, QTime(t.hour(), t.minute(), t.second())));
-    if (t.msec() != 0)
-        s += QStringLiteral(".%1").arg(t.msec(), 3, 10, QLatin1Char('0'));
-    return s;
+    if (!d.isValid() || !t.isValid())
+        return QString();
+    const int year = d.year();
+    char buf[48];
+    int n = std::snprintf(buf, sizeof buf, "%s%04d-%02d-%02d", year < 0 ? "-" : "", std::abs(year), d.month(),
+                          d.day());
+    if (!shortWhenMidnight || t != QTime(0, 0)) {
+        n += std::snprintf(buf + n, sizeof buf - n, " %02d:%02d:%02d", t.hour(), t.minute(), t.second());
+        if (t.msec() != 0)
+            n += std::snprintf(buf + n, sizeof buf - n, ".%03d", t.msec());
+    }
+    return QString::fromLatin1(buf, n);
 }
 
 void resultText(sqlite3_context* ctx, const QString& s) {
@@ -304,7 +322,7 @@ QDateTime dateArg(const QVariant& v, const NlsSettings& nls) {
     QDate d;
     QTime t;
     if (v.typeId() == QMetaType::QString && IsoToDateAndTime(v.toString(), d, t))
-        return QDateTime(d, t);
+        return civil(d, t);
     if (v.typeId() == QMetaType::QString)
         return OracleToDate(v.toString(), nls.dateFormat, nls);
     throw ERoutineError(QStringLiteral("ORA-00932: inconsistent datatypes: expected DATE got NUMBER"));
@@ -364,23 +382,23 @@ QDateTime truncDate(const QDateTime& dt, const QString& format) {
         return false;
     };
     if (one({"DD", "DDD", "J"}))
-        return QDateTime(d, QTime(0, 0));
+        return civil(d, QTime(0, 0));
     if (one({"MM", "MON", "MONTH", "RM"}))
-        return QDateTime(QDate(d.year(), d.month(), 1), QTime(0, 0));
+        return civil(QDate(d.year(), d.month(), 1), QTime(0, 0));
     if (one({"YYYY", "SYYYY", "YEAR", "SYEAR", "YYY", "YY", "Y"}))
-        return QDateTime(QDate(d.year(), 1, 1), QTime(0, 0));
+        return civil(QDate(d.year(), 1, 1), QTime(0, 0));
     if (one({"Q"}))
-        return QDateTime(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
+        return civil(QDate(d.year(), (d.month() - 1) / 3 * 3 + 1, 1), QTime(0, 0));
     if (one({"HH", "HH12", "HH24"}))
-        return QDateTime(d, QTime(t.hour(), 0));
+        return civil(d, QTime(t.hour(), 0));
     if (one({"MI"}))
-        return QDateTime(d, QTime(t.hour(), t.minute()));
+        return civil(d, QTime(t.hour(), t.minute()));
     if (one({"IW"}))
-        return QDateTime(d.addDays(1 - d.dayOfWeek()), QTime(0, 0));
+        return civil(d.addDays(1 - d.dayOfWeek()), QTime(0, 0));
     if (one({"D", "DY", "DAY"}))  // weeks start on Sunday in America and in Brazil
-        return QDateTime(d.addDays(-(d.dayOfWeek() % 7)), QTime(0, 0));
+        return civil(d.addDays(-(d.dayOfWeek() % 7)), QTime(0, 0));
     if (one({"CC", "SCC"}))
-        return QDateTime(QDate((d.year() - 1) / 100 * 100 + 1, 1, 1), QTime(0, 0));
+        return civil(QDate((d.year() - 1) / 100 * 100 + 1, 1, 1), QTime(0, 0));
     throw ERoutineError(QStringLiteral("ORA-01898: too many precision specifiers (format '%1' of TRUNC/ROUND "
                                        "is not supported)")
                             .arg(format));
@@ -404,14 +422,14 @@ QDateTime roundDate(const QDateTime& dt, const QString& format) {
         next = start.addDays(1);
     } else if (one({"MM", "MON", "MONTH", "RM"})) {
         up = d.day() >= 16;
-        next = QDateTime(addMonths(start.date(), 1), QTime(0, 0));
+        next = civil(addMonths(start.date(), 1), QTime(0, 0));
     } else if (one({"YYYY", "SYYYY", "YEAR", "SYEAR", "YYY", "YY", "Y"})) {
         up = d.month() >= 7;
-        next = QDateTime(QDate(d.year() + 1, 1, 1), QTime(0, 0));
+        next = civil(QDate(d.year() + 1, 1, 1), QTime(0, 0));
     } else if (one({"Q"})) {
         const QDate half = start.date().addMonths(1).addDays(15);
         up = d >= half;
-        next = QDateTime(start.date().addMonths(3), QTime(0, 0));
+        next = civil(start.date().addMonths(3), QTime(0, 0));
     } else if (one({"HH", "HH12", "HH24"})) {
         up = t.minute() >= 30;
         next = start.addSecs(3600);
@@ -452,7 +470,7 @@ QVariant roundOrTrunc(TSqliteConnection& c, const Args& a, bool truncate) {
         QTime t;
         const bool iso = IsoToDateAndTime(a[0].toString(), d, t);
         if (iso || (a.size() > 1 && !isNumber(a[1]))) {
-            const QDateTime dt = iso ? QDateTime(d, t) : dateArg(a[0], NlsOf(c));
+            const QDateTime dt = iso ? civil(d, t) : dateArg(a[0], NlsOf(c));
             const QString format = a.size() > 1 ? a[1].toString() : QStringLiteral("DD");
             return dateResult(truncate ? truncDate(dt, format) : roundDate(dt, format));
         }
@@ -948,7 +966,7 @@ QDateTime OracleToDate(const QString& input, const QString& format, const NlsSet
         fail("ORA-01841", QStringLiteral("(full) year must be between -4713 and +9999, and not be 0"));
     if (day < 1 || day > first.daysInMonth())
         fail("ORA-01839", QStringLiteral("date not valid for month specified"));
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return civil(QDate(year, month, day), QTime(hour, minute, second));
 }
 
 double OracleToNumber(const QString& input, const QString& format, const NlsSettings& nls) {
@@ -999,6 +1017,77 @@ double OracleToNumber(const QString& input, const QString& format, const NlsSett
     return negative ? -v : v;
 }
 
+namespace {
+
+// The local wall clock, read through the system's zone loaded once for the
+// process (not the zone file again for every reading), and worked out
+// again only when the second has moved on.
+struct LocalNow {
+    QDate date;
+    QTime time;  // milliseconds kept for SYSTIMESTAMP
+};
+
+LocalNow localNow() {
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const QDateTime now = zone.isValid() ? QDateTime::fromMSecsSinceEpoch(ms, zone)
+                                         : QDateTime::fromMSecsSinceEpoch(ms);
+    return {now.date(), now.time()};
+}
+
+// SYSDATE and SYSTIMESTAMP. Registered as deterministic, so the engine
+// works each call out once when a statement starts running (with the
+// statement's other constant expressions) and every row of that execution
+// sees the one value, as on the server; the next execution reads the clock
+// again.
+void sysdateNative(sqlite3_context* ctx, int, sqlite3_value**) {
+    const LocalNow now = localNow();
+    resultText(ctx, isoText(now.date, QTime(now.time.hour(), now.time.minute(), now.time.second())));
+}
+
+void systimestampNative(sqlite3_context* ctx, int, sqlite3_value**) {
+    const LocalNow now = localNow();
+    resultText(ctx, isoText(now.date, now.time));
+}
+
+// TRUNC with one argument: a whole number is itself, a stored date loses
+// its time of day (TRUNC(SYSDATE), today, in every stock and due-date
+// statement); the rest is worked out by the variant code.
+void truncNative(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: sqlite3_result_null(ctx); return;
+    case SQLITE_INTEGER: {
+        // Up to 15 digits the number reads back exactly.
+        const sqlite3_int64 whole = sqlite3_value_int64(v);
+        if (whole > -1000000000000000 && whole < 1000000000000000) {
+            sqlite3_result_int64(ctx, whole);
+            return;
+        }
+        break;
+    }
+    case SQLITE_TEXT: {
+        QDate d;
+        QTime t;
+        if (valueDate(v, d, t)) {
+            resultText(ctx, isoText(d, QTime(0, 0)));
+            return;
+        }
+        break;
+    }
+    default: break;
+    }
+    TSqliteConnection& conn = *static_cast<TSqliteConnection*>(sqlite3_user_data(ctx));
+    CallOnVariants(ctx, argc, argv, [&conn](const Args& a) { return roundOrTrunc(conn, a, true); });
+}
+
+} // namespace
+
+void InstallOracleClock(TSqliteConnection& conn) {
+    conn.addNativeFunction(QStringLiteral("VORNA_SYSDATE"), 0, sysdateNative, true);
+    conn.addNativeFunction(QStringLiteral("VORNA_SYSTIMESTAMP"), 0, systimestampNative, true);
+}
+
 void InstallOracleFunctions(TSqliteConnection& conn) {
     using C = TSqliteConnection;
     addPure(conn, "vorna_plus", 2, plusFn);
@@ -1014,16 +1103,12 @@ void InstallOracleFunctions(TSqliteConnection& conn) {
         for (int n = from; n <= to; ++n)
             conn.addFunction(QLatin1String(name), n, fn, true);
     };
-    conn.addFunction(QStringLiteral("VORNA_SYSTIMESTAMP"), 0, [](C&, const Args&) -> QVariant {
-        const QDateTime now = QDateTime::currentDateTime();
-        return isoText(now.date(), now.time());
-    });
     conn.addFunction(QStringLiteral("ADD_MONTHS"), 2, [](C& c, const Args& a) -> QVariant {
         if (a[0].isNull() || a[1].isNull())
             return QVariant();
         const QDateTime dt = dateArg(a[0], NlsOf(c));
         const int months = static_cast<int>(std::trunc(number(a[1], "ADD_MONTHS")));
-        return dateResult(QDateTime(addMonths(dt.date(), months), dt.time()));
+        return dateResult(civil(addMonths(dt.date(), months), dt.time()));
     }, true);
     conn.addFunction(QStringLiteral("MONTHS_BETWEEN"), 2, [](C& c, const Args& a) -> QVariant {
         if (a[0].isNull() || a[1].isNull())
@@ -1046,7 +1131,7 @@ void InstallOracleFunctions(TSqliteConnection& conn) {
             return QVariant();
         const QDateTime dt = dateArg(a[0], NlsOf(c));
         const QDate d = dt.date();
-        return dateResult(QDateTime(QDate(d.year(), d.month(), d.daysInMonth()), dt.time()));
+        return dateResult(civil(QDate(d.year(), d.month(), d.daysInMonth()), dt.time()));
     }, true);
     conn.addFunction(QStringLiteral("NEXT_DAY"), 2, [](C& c, const Args& a) -> QVariant {
         if (a[0].isNull() || a[1].isNull())
@@ -1061,7 +1146,8 @@ void InstallOracleFunctions(TSqliteConnection& conn) {
             ahead = 7;
         return dateResult(dt.addDays(ahead));
     }, true);
-    arities("TRUNC", 1, 2, [](C& c, const Args& a) { return roundOrTrunc(c, a, true); });
+    conn.addNativeFunction(QStringLiteral("TRUNC"), 1, truncNative, true);
+    arities("TRUNC", 2, 2, [](C& c, const Args& a) { return roundOrTrunc(c, a, true); });
     arities("ROUND", 1, 2, [](C& c, const Args& a) { return roundOrTrunc(c, a, false); });
     arities("INSTR", 2, 4, [](C&, const Args& a) { return instr(a); });
     arities("REPLACE", 2, 3, [](C&, const Args& a) { return replaceFn(a); });

@@ -34,6 +34,10 @@ VORNA_PLATFORM_API NlsSettings NlsOf(const TSqliteConnection& conn);
 // replace, translate, regexp_*, mod, sign, ceil, floor, power, round.
 void InstallOracleFunctions(TSqliteConnection& conn);
 
+// SYSDATE and SYSTIMESTAMP (vorna_sysdate, vorna_systimestamp): the local
+// wall clock, one value for each execution of a statement.
+void InstallOracleClock(TSqliteConnection& conn);
+
 // An argument the engine holds as a number.
 bool IsOracleNumber(const QVariant& v);
 // A number argument, or a text the server reads as one; raises ERoutineError

@@ -1,10 +1,14 @@
 #include "platform/db/drivers/sqlite/sqlite_builtins.h"
 
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
+#include "platform/db/drivers/sqlite/sqlite_values.h"
 #include "platform/db/value_convert.h"
 
 #include <QDateTime>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <sqlite3.h>
 
 namespace vorna {
 
@@ -12,17 +16,17 @@ namespace {
 
 using Args = QVector<QVariant>;
 
-bool isNullOrEmpty(const QVariant& v) {
-    return v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isEmpty());
-}
-
 bool isNumber(const QVariant& v) { return IsOracleNumber(v); }
 
-// A value the server would take as a date: an ISO date text.
+// A value the server would take as a date: an ISO date text. Held without
+// a time zone, as the server's DATE: a local midnight the clocks skip is
+// still a date.
 QDateTime asDate(const QVariant& v) {
-    if (v.typeId() != QMetaType::QString)
+    QDate d;
+    QTime t;
+    if (v.typeId() != QMetaType::QString || !IsoToDateAndTime(v.toString(), d, t))
         return {};
-    return IsoToDateTime(v.toString());
+    return QDateTime(d, t, Qt::UTC);
 }
 
 double asNumber(const QVariant& v, const char* fn) { return OracleNumberArg(v, fn); }
@@ -121,7 +125,7 @@ QVariant toDate(TSqliteConnection& c, const Args& a) {
     const NlsSettings nls = NlsOf(c);
     if (a.size() == 1) {
         // The engine's own form first (a stored date), then the session's.
-        const QDateTime dt = IsoToDateTime(text);
+        const QDateTime dt = asDate(text);
         if (dt.isValid())
             return DateTimeToIso(dt);
         return DateTimeToIso(OracleToDate(text, nls.dateFormat, nls));
@@ -164,11 +168,183 @@ QVariant toNumber(TSqliteConnection& c, const Args& a) {
     return d;
 }
 
-// A value as || writes it: a number as TO_CHAR does, a text as it is.
-QString joinedText(const QVariant& v, const NlsSettings& nls) {
-    if (v.typeId() == QMetaType::Double)
-        return OracleNumberToChar(v.toDouble(), nls);
-    return v.toString();
+// -- builtins on the engine's own values ---------------------------------
+// What a statement calls on every row (the price report's joined texts and
+// stock dates, the lookups' UPPER search) reads sqlite3_value and sets its
+// result directly. Only what no hot statement meets (a real number changed
+// to upper case, say) takes the road through variants, so those answers
+// stay exactly the ones the variant code gives.
+
+TSqliteConnection& connOf(sqlite3_context* ctx) {
+    return *static_cast<TSqliteConnection*>(sqlite3_user_data(ctx));
+}
+
+// A null, or a stored empty text (which the server cannot hold).
+bool nullOrEmptyValue(sqlite3_value* v) {
+    const int type = sqlite3_value_type(v);
+    return type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(v) == 0);
+}
+
+void nvlNative(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, nullOrEmptyValue(argv[0]) ? argv[1] : argv[0]);
+}
+
+void nvl2Native(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    sqlite3_result_value(ctx, nullOrEmptyValue(argv[0]) ? argv[2] : argv[1]);
+}
+
+bool asciiOnly(const unsigned char* p, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; i < n; ++i)
+        if (p[i] & 0x80)
+            return false;
+    return true;
+}
+
+// A whole number's digits, written into `buf`.
+QByteArrayView wholeDigits(sqlite3_int64 v, char (&buf)[24]) {
+    return QByteArrayView(buf, std::to_chars(buf, buf + sizeof buf, v).ptr - buf);
+}
+
+void integerText(sqlite3_context* ctx, sqlite3_int64 v) {
+    char buf[24];
+    const QByteArrayView digits = wholeDigits(v, buf);
+    sqlite3_result_text(ctx, digits.data(), static_cast<int>(digits.size()), SQLITE_TRANSIENT);
+}
+
+// UPPER and LOWER: ASCII text is mapped byte by byte (the only letters that
+// change there are A-Z and a-z, in Unicode as in ASCII); anything else goes
+// through QString, the full Unicode mapping ("ß" is "SS", "İ" is "i̇")
+// that the lookups apply to the typed value they search for. Bytes that
+// are no UTF-8 read as U+FFFD, as they do everywhere text reaches Qt.
+template <bool Upper>
+void caseNative(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    sqlite3_value* v = argv[0];
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    if (type == SQLITE_INTEGER) {  // digits have no case
+        integerText(ctx, sqlite3_value_int64(v));
+        return;
+    }
+    if (type == SQLITE_FLOAT) {
+        CallOnVariants(ctx, argc, argv, [](const Args& a) -> QVariant {
+            return Upper ? a[0].toString().toUpper() : a[0].toString().toLower();
+        });
+        return;
+    }
+    const auto* p = static_cast<const unsigned char*>(
+        type == SQLITE_TEXT ? static_cast<const void*>(sqlite3_value_text(v)) : sqlite3_value_blob(v));
+    const int n = sqlite3_value_bytes(v);
+    if (n == 0) {
+        sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+        return;
+    }
+    if (!asciiOnly(p, n)) {
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(p), n);
+        SetSqliteText(ctx, Upper ? text.toUpper() : text.toLower());
+        return;
+    }
+    auto* out = static_cast<char*>(sqlite3_malloc(n));
+    if (!out) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    const unsigned char from = Upper ? 'a' : 'A';
+    for (int i = 0; i < n; ++i) {
+        const unsigned char c = p[i];
+        out[i] = static_cast<char>(static_cast<unsigned char>(c - from) < 26 ? c ^ 0x20 : c);
+    }
+    sqlite3_result_text(ctx, out, n, sqlite3_free);
+}
+
+// Appends a value as || writes it: a text as it is, a whole number in its
+// digits, a real number as TO_CHAR writes it in the session's settings.
+void appendJoined(QByteArray& out, sqlite3_value* v, TSqliteConnection& conn, NlsSettings& nls, bool& nlsRead) {
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL: return;
+    case SQLITE_TEXT:
+        out.append(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+        return;
+    case SQLITE_INTEGER: {
+        char buf[24];
+        out.append(wholeDigits(sqlite3_value_int64(v), buf));
+        return;
+    }
+    case SQLITE_FLOAT:
+        if (!nlsRead) {
+            nls = NlsOf(conn);
+            nlsRead = true;
+        }
+        out.append(OracleNumberToChar(sqlite3_value_double(v), nls).toUtf8());
+        return;
+    default: {
+        const auto* blob = static_cast<const char*>(sqlite3_value_blob(v));
+        out.append(QString::fromUtf8(blob, sqlite3_value_bytes(v)).toUtf8());
+        return;
+    }
+    }
+}
+
+// a || b || ...: a null joins as an empty text, and a result with nothing in
+// it is null, as the server knows no empty text.
+void concatNative(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    QByteArray out;
+    NlsSettings nls;
+    bool nlsRead = false;
+    for (int i = 0; i < argc; ++i)
+        appendJoined(out, argv[i], connOf(ctx), nls, nlsRead);
+    if (out.isEmpty()) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    sqlite3_result_text64(ctx, out.constData(), static_cast<sqlite3_uint64>(out.size()), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
+}
+
+// A value as the server turns it into text for ||: a real number as TO_CHAR
+// writes it, anything else unchanged.
+void textNative(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) {
+        sqlite3_result_value(ctx, argv[0]);
+        return;
+    }
+    SetSqliteText(ctx, OracleNumberToChar(sqlite3_value_double(argv[0]), NlsOf(connOf(ctx))));
+}
+
+// The session's user. It cannot change while the connection lives, so a
+// statement works it out once.
+void userNative(sqlite3_context* ctx, int, sqlite3_value**) {
+    SetSqliteText(ctx, connOf(ctx).userName());
+}
+
+constexpr sqlite3_int64 kWholeDigits = 1000000000000000;  // 1e15
+
+// TO_CHAR of a whole number without a model is its digits; every other
+// form takes the variant road (formats are read per call there).
+void toCharNative(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        // Beyond 15 digits the number is written in the engine's real form.
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        if (v > -kWholeDigits && v < kWholeDigits) {
+            integerText(ctx, v);
+            return;
+        }
+    }
+    if (argc == 1 && sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    TSqliteConnection& conn = connOf(ctx);
+    CallOnVariants(ctx, argc, argv, [&conn](const Args& a) { return toChar(conn, a); });
 }
 
 } // namespace
@@ -299,53 +475,13 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
         for (int n = from; n <= to; ++n)
             conn.addFunction(QLatin1String(name), n, fn, true);
     };
-    conn.addFunction(QStringLiteral("VORNA_SYSDATE"), 0, [](C&, const Args&) -> QVariant {
-        // Asked for once a row: the local time (the time-zone file and its
-        // rules) is worked out again only when the clock has moved on to
-        // another second.
-        thread_local qint64 second = -1;
-        thread_local QVariant value;
-        if (const qint64 epoch = QDateTime::currentSecsSinceEpoch(); epoch != second) {
-            const QDateTime now = QDateTime::currentDateTime();
-            value = DateTimeToIso(QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(),
-                                                               now.time().second())));
-            second = now.toSecsSinceEpoch();
-        }
-        return value;
-    });
-    conn.addFunction(QStringLiteral("VORNA_USER"), 0,
-                     [](C& c, const Args&) -> QVariant { return c.userName(); });
-    // A value as the server turns it into text for ||: a number as TO_CHAR
-    // writes it, anything else unchanged.
-    conn.addFunction(QStringLiteral("VORNA_TEXT"), 1, [](C& c, const Args& a) -> QVariant {
-        if (a[0].typeId() == QMetaType::Double)
-            return joinedText(a[0], NlsOf(c));
-        return a[0];
-    }, true);
-    // a || b || ...: a null joins as an empty text, and a result with
-    // nothing in it is null, as the server knows no empty text.
-    conn.addFunction(QStringLiteral("VORNA_CONCAT"), -1, [](C& c, const Args& a) -> QVariant {
-        QString out;
-        bool nls = false;
-        NlsSettings settings;
-        for (const QVariant& v : a) {
-            if (v.isNull())
-                continue;
-            if (v.typeId() == QMetaType::Double && !nls) {
-                settings = NlsOf(c);
-                nls = true;
-            }
-            out += joinedText(v, settings);
-        }
-        return out.isEmpty() ? QVariant() : QVariant(out);
-    }, true);
+    InstallOracleClock(conn);
+    conn.addNativeFunction(QStringLiteral("VORNA_USER"), 0, userNative, true);
+    conn.addNativeFunction(QStringLiteral("VORNA_TEXT"), 1, textNative, true);
+    conn.addNativeFunction(QStringLiteral("VORNA_CONCAT"), -1, concatNative, true);
     // A stored empty text (the server cannot hold one) is null to them.
-    conn.addFunction(QStringLiteral("NVL"), 2, [](C&, const Args& a) -> QVariant {
-        return isNullOrEmpty(a[0]) ? a[1] : a[0];
-    }, true);
-    conn.addFunction(QStringLiteral("NVL2"), 3, [](C&, const Args& a) -> QVariant {
-        return isNullOrEmpty(a[0]) ? a[2] : a[1];
-    }, true);
+    conn.addNativeFunction(QStringLiteral("NVL"), 2, nvlNative, true);
+    conn.addNativeFunction(QStringLiteral("NVL2"), 3, nvl2Native, true);
     // TRIM, LTRIM and RTRIM of nothing but the trimmed characters is null.
     auto trimmer = [](bool left, bool right) {
         return [left, right](C&, const Args& a) -> QVariant {
@@ -368,16 +504,13 @@ void InstallOracleBuiltins(TSqliteConnection& conn) {
     conn.addFunction(QStringLiteral("DECODE"), -1, [](C&, const Args& a) { return decode(a); });
     conn.addFunction(QStringLiteral("GREATEST"), -1, [](C&, const Args& a) { return extreme(a, true); });
     conn.addFunction(QStringLiteral("LEAST"), -1, [](C&, const Args& a) { return extreme(a, false); });
-    arities("TO_CHAR", 1, 2, [](C& c, const Args& a) { return toChar(c, a); });
+    conn.addNativeFunction(QStringLiteral("TO_CHAR"), 1, toCharNative, true);
+    conn.addNativeFunction(QStringLiteral("TO_CHAR"), 2, toCharNative, true);
     arities("TO_DATE", 1, 2, [](C& c, const Args& a) { return toDate(c, a); });
     arities("TO_NUMBER", 1, 2, [](C& c, const Args& a) { return toNumber(c, a); });
     arities("SUBSTR", 2, 3, [](C&, const Args& a) { return substr(a); });
-    conn.addFunction(QStringLiteral("UPPER"), 1, [](C&, const Args& a) -> QVariant {
-        return a[0].isNull() ? QVariant() : QVariant(a[0].toString().toUpper());
-    });
-    conn.addFunction(QStringLiteral("LOWER"), 1, [](C&, const Args& a) -> QVariant {
-        return a[0].isNull() ? QVariant() : QVariant(a[0].toString().toLower());
-    });
+    conn.addNativeFunction(QStringLiteral("UPPER"), 1, caseNative<true>, true);
+    conn.addNativeFunction(QStringLiteral("LOWER"), 1, caseNative<false>, true);
     arities("LPAD", 2, 3, [](C&, const Args& a) -> QVariant {
         const QString s = pad(a, true);
         return s.isEmpty() ? QVariant() : QVariant(s);

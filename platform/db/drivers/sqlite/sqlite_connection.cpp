@@ -480,6 +480,18 @@ void TSqliteConnection::addFunction(const QString& oracleName, int nArgs, Scalar
     forgetStatements();
 }
 
+void TSqliteConnection::addNativeFunction(const QString& oracleName, int nArgs, NativeScalar fn,
+                                          bool deterministic) {
+    const QString name = SqliteRoutineName(oracleName);
+    const int rc = sqlite3_create_function_v2(db_, name.toUtf8().constData(), nArgs,
+                                              SQLITE_UTF8 | (deterministic ? SQLITE_DETERMINISTIC : 0), this, fn,
+                                              nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        ThrowSqliteError(db_, rc);
+    routines_.insert(oracleName.toUpper(), Routine{RoutineKind::Function, name, nArgs});
+    forgetStatements();
+}
+
 void TSqliteConnection::addProcedure(const QString& oracleName, int nArgs, Scalar fn) {
     addFunction(oracleName, nArgs, std::move(fn));
     routines_[oracleName.toUpper()].kind = RoutineKind::Procedure;

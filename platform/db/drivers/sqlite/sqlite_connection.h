@@ -14,6 +14,8 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_context;
+struct sqlite3_value;
 
 namespace vorna {
 
@@ -86,6 +88,12 @@ public:
     // gives the same result for the same arguments within a statement, so
     // the engine works out a call with constant arguments once, not per row.
     void addFunction(const QString& oracleName, int nArgs, Scalar fn, bool deterministic = false);
+    // The same for a function written on the engine's own values
+    // (sqlite3_value_* in, sqlite3_result_* out): the builtins a statement
+    // calls on every row, with no value converted per call.
+    // sqlite3_user_data() of its context is this connection.
+    using NativeScalar = void (*)(sqlite3_context*, int, sqlite3_value**);
+    void addNativeFunction(const QString& oracleName, int nArgs, NativeScalar fn, bool deterministic = false);
     // Procedures are called from anonymous blocks ("BEGIN X.Y(:a); END;");
     // the result is discarded.
     void addProcedure(const QString& oracleName, int nArgs, Scalar fn);

@@ -19,6 +19,21 @@ QVariant SqliteValueToVariant(sqlite3_value* v) {
     }
 }
 
+QVector<QVariant> SqliteValuesToVariants(int argc, sqlite3_value** argv) {
+    QVector<QVariant> args;
+    args.reserve(argc);
+    for (int i = 0; i < argc; ++i)
+        args.append(SqliteValueToVariant(argv[i]));
+    return args;
+}
+
+void SetSqliteError(sqlite3_context* ctx, const char* text) { sqlite3_result_error(ctx, text, -1); }
+
+void SetSqliteText(sqlite3_context* ctx, const QString& text) {
+    const QByteArray t = text.toUtf8();
+    sqlite3_result_text(ctx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+}
+
 void SetSqliteResult(sqlite3_context* ctx, const QVariant& v) {
     if (v.isNull() || !v.isValid()) {
         sqlite3_result_null(ctx);
