@@ -334,6 +334,20 @@ void BM_MirrorSqlThroughTQuery(benchmark::State& state)
             component->SQL().setText(m.queries[i]->sql);
         }
     }
+    // Each text opened once beforehand, as the raw side prepares each once:
+    // the loop measures the runs that follow.
+    std::vector<bool> opened(static_cast<size_t>(m.texts), false);
+    for (size_t i = 0; i < m.queries.size(); ++i) {
+        const auto t = static_cast<size_t>(m.text[i]);
+        if (opened[t])
+            continue;
+        opened[t] = true;
+        TQuery& q = *components[t];
+        for (const TBoundParam& v : m.queries[i]->params)
+            setParam(q.ParamByName(v.name), v);
+        q.Open();
+        q.Close();
+    }
     vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         qint64 seen = 0;
@@ -352,6 +366,7 @@ void BM_MirrorSqlThroughTQuery(benchmark::State& state)
         benchmark::DoNotOptimize(seen);
     }
     state.counters["statements"] = static_cast<double>(m.queries.size());
+    state.counters["texts"] = m.texts;
 }
 
 void BM_MirrorSqlRaw(benchmark::State& state)
@@ -380,6 +395,12 @@ void BM_MirrorSqlRawPrepared(benchmark::State& state)
     sqlite3* db = fixture().connection().native();
     // One statement per text, as a client keeps them.
     std::vector<sqlite3_stmt*> prepared(static_cast<size_t>(m.texts), nullptr);
+    for (size_t i = 0; i < m.raw.size(); ++i) {
+        sqlite3_stmt*& st = prepared[static_cast<size_t>(m.text[i])];
+        const RawStatement& r = m.raw[i];
+        if (!st && sqlite3_prepare_v2(db, r.text.constData(), static_cast<int>(r.text.size()), &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
     vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         qint64 seen = 0;
