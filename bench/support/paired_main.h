@@ -9,11 +9,22 @@
 // the two medians, never of one lucky or unlucky run.
 //
 // A benchmark counts its instructions with a CountInstructions made just
-// before its loop.
+// before its loop. Where the machine has no counter, valgrind's callgrind
+// counts them instead: run the program under
+//   valgrind --tool=callgrind --collect-atstart=no <bench> --benchmark_repetitions=1 --benchmark_min_time=0.001
+// and each counted stretch (one iteration each, the fixture left out) is
+// dumped as a profile of its own, in the order the benchmarks ran.
 
 #include "bench/support/instructions.h"
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#define CALLGRIND_DUMP_STATS_AT(what)
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -38,16 +49,22 @@ inline constexpr char kInstructionsCounter[] = "instructions";
 // machine has no counter.
 class CountInstructions {
 public:
-    explicit CountInstructions(benchmark::State& state) : state_(state) { counter_.start(); }
+    explicit CountInstructions(benchmark::State& state) : state_(state) {
+        CALLGRIND_TOGGLE_COLLECT;
+        counter_.start();
+    }
     ~CountInstructions() { finish(); }
     // Ends the count before the end of the scope (clean-up that is no part
     // of the work).
     void finish() {
-        if (finished_ || !counter_.available() || state_.iterations() == 0)
+        if (finished_)
             return;
         finished_ = true;
-        state_.counters[kInstructionsCounter] = benchmark::Counter(static_cast<double>(counter_.stop()),
-                                                                   benchmark::Counter::kAvgIterations);
+        const double counted = static_cast<double>(counter_.stop());
+        CALLGRIND_TOGGLE_COLLECT;
+        CALLGRIND_DUMP_STATS_AT("counted stretch");
+        if (counter_.available() && state_.iterations() > 0)
+            state_.counters[kInstructionsCounter] = benchmark::Counter(counted, benchmark::Counter::kAvgIterations);
     }
     CountInstructions(const CountInstructions&) = delete;
     CountInstructions& operator=(const CountInstructions&) = delete;

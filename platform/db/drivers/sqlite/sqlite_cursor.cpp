@@ -111,6 +111,7 @@ void SqliteCursor::typeByValue() {
 // that is not null among the next rows; a column null all along stays a text.
 void SqliteCursor::lookAhead(std::vector<int> untyped) {
     ahead_.reset(static_cast<int>(typed_.size()));
+    readAhead_ = true;
     for (int read = 0; read < kComputedTypeLookAhead && hasRow_ && !untyped.empty(); ++read) {
         readRow(ahead_);
         step();
@@ -152,17 +153,22 @@ void SqliteCursor::step() {
 void SqliteCursor::readRow(TRowBuffer& rows) const {
     const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_INTEGER: rows.putInteger(sqlite3_column_int64(stmt_, i)); break;
-        case SQLITE_FLOAT: rows.putReal(sqlite3_column_double(stmt_, i)); break;
+        // The column's value read once: each sqlite3_column_* call would
+        // look the column up and check the connection's state again. The
+        // connection is used by one thread at a time, so the value needs no
+        // protection of its own.
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: rows.putInteger(sqlite3_value_int64(v)); break;
+        case SQLITE_FLOAT: rows.putReal(sqlite3_value_double(v)); break;
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-            rows.putText(text, sqlite3_column_bytes(stmt_, i));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            rows.putText(text, sqlite3_value_bytes(v));
             break;
         }
         case SQLITE_BLOB: {
-            const void* p = sqlite3_column_blob(stmt_, i);
-            rows.putBlob(p, sqlite3_column_bytes(stmt_, i));
+            const void* p = sqlite3_value_blob(v);
+            rows.putBlob(p, sqlite3_value_bytes(v));
             break;
         }
         default: rows.putNull(); break;
@@ -171,8 +177,11 @@ void SqliteCursor::readRow(TRowBuffer& rows) const {
 }
 
 bool SqliteCursor::fetch(TRowBuffer& rows) {
-    if (ahead_.handOutRow(rows, aheadNext_))
-        return true;
+    if (readAhead_) {
+        if (ahead_.handOutRow(rows, aheadNext_))
+            return true;
+        readAhead_ = false;
+    }
     if (!hasRow_)
         return false;
     readRow(rows);

@@ -86,6 +86,7 @@ private:
     qint64 changes_ = 0;
     TRowBuffer ahead_;  // rows read to type columns, not yet fetched
     int aheadNext_ = 0;
+    bool readAhead_ = false;  // whether ahead_ may still hold rows
 };
 
 // What a block leaves: no rows, only the number of rows it changed.
