@@ -39,6 +39,7 @@ Fixture& fixture() {
 
 void BM_TQueryOdbcScan(benchmark::State& state) {
     Fixture& f = fixture();
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         vorna::bench::ItemScanSums sums =
             vorna::bench::ScanItems(f.session, QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from item"));
@@ -63,6 +64,7 @@ void BM_RawOdbcScan(benchmark::State& state) {
     if (!SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0,
                                         nullptr, SQL_DRIVER_NOPROMPT)))
         state.SkipWithError("cannot connect");
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         SQLHSTMT st = SQL_NULL_HSTMT;
         SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
@@ -91,6 +93,7 @@ void BM_RawOdbcScan(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(chars);
     }
+    count.finish();
     SQLDisconnect(dbc);
     SQLFreeHandle(SQL_HANDLE_DBC, dbc);
     SQLFreeHandle(SQL_HANDLE_ENV, env);
@@ -105,5 +108,8 @@ BENCHMARK(BM_RawOdbcScan)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return vorna::bench::RunPaired(
         argc, argv,
-        {{"BM_TQueryOdbcScan", "BM_RawOdbcScan", "TQuery on ODBC / raw ODBC scan of " + std::to_string(kRows) + " rows", 1.5}});
+        {{"BM_TQueryOdbcScan", "BM_RawOdbcScan", "TQuery on ODBC / raw ODBC scan of " + std::to_string(kRows) + " rows", 1.5}},
+        5,
+        "bench_odbc_scan: 100,000 rows of four columns read through TQuery on the ODBC driver against raw\n"
+        "ODBC calls (SQLExecDirect, SQLFetch, SQLGetData) on the same file through the same SQLite ODBC driver.");
 }

@@ -1,6 +1,13 @@
 // Opens and scans 100,000 rows through TQuery and through the engine's own
 // API, reading every column of every row as the application would, and
 // reports how much the data-access layer costs on top of the engine.
+//
+// Like for like: the reference opens its connection as the platform's
+// driver does (an in-memory main database without per-call mutexes, the
+// schema file attached under its schema's name) and reads the same
+// schema-qualified table; a connection in the library's default serialized
+// mode would pay a lock and an unlock around every call the platform does
+// not pay.
 
 #include "platform/db/database.h"
 #include "platform/db/session.h"
@@ -11,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -36,6 +44,7 @@ Fixture& fixture() {
 
 void BM_TQueryScan(benchmark::State& state) {
     Fixture& f = fixture();
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         vorna::bench::ItemScanSums sums = vorna::bench::ScanItems(
             f.session, QStringLiteral("select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from vorna_ven.item"));
@@ -50,10 +59,16 @@ void BM_TQueryScan(benchmark::State& state) {
 void BM_RawSqliteScan(benchmark::State& state) {
     Fixture& f = fixture();
     sqlite3* raw = nullptr;
-    sqlite3_open((f.dir.path() + QStringLiteral("/VORNA_VEN.db")).toUtf8().constData(), &raw);
+    // The flags and the layout of the platform's own connection.
+    sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const std::string attach = "ATTACH DATABASE '" + f.dir.filePath(QStringLiteral("VORNA_VEN.db")).toStdString() +
+                               "' AS \"VORNA_VEN\"";
+    if (sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        state.SkipWithError("cannot attach the schema file");
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw, "select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from item", -1, &st, nullptr);
+        sqlite3_prepare_v2(raw, "select SEQUENCIAL, DESCRICAO, PRECO, ALTERADO from vorna_ven.item", -1, &st, nullptr);
         qint64 n = 0;
         double total = 0;
         qsizetype chars = 0;
@@ -70,6 +85,7 @@ void BM_RawSqliteScan(benchmark::State& state) {
         benchmark::DoNotOptimize(total);
         benchmark::DoNotOptimize(chars);
     }
+    count.finish();
     sqlite3_close(raw);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -82,5 +98,9 @@ BENCHMARK(BM_RawSqliteScan)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     return vorna::bench::RunPaired(
         argc, argv,
-        {{"BM_TQueryScan", "BM_RawSqliteScan", "TQuery / raw SQLite scan of " + std::to_string(kRows) + " rows", 1.5}});
+        {{"BM_TQueryScan", "BM_RawSqliteScan", "TQuery / raw SQLite scan of " + std::to_string(kRows) + " rows", 1.3}},
+        5,
+        "bench_query_scan: 100,000 rows of four columns read through TQuery on the embedded engine's driver\n"
+        "against the engine's C API on a connection opened as the driver opens its own (no per-call\n"
+        "mutex, the schema file attached under its name).");
 }

@@ -7,14 +7,19 @@
 // with their parameter values) through TQuery (one component per text, as
 // the form has them: parameters set, open, read every row, close)
 // and through the SQLite C API on the same connection, each text adapted
-// once beforehand with the same adapter. The raw side either prepares every
-// statement anew, as a plain client would, or keeps one prepared statement
-// per text; the ratios of the medians are printed.
+// once beforehand exactly as the driver adapts it (the dialect adapter,
+// then the expression translation), so both sides run the same engine
+// statements. The raw side either prepares every statement anew, as a
+// plain client would, or keeps one prepared statement per text; the ratios
+// of the medians are printed. Neither side looks its component or its
+// statement up by text while it runs: the form holds its components, a
+// client its statements.
 #include "bench/support/paired_main.h"
 #include "host/database/demo_database.h"
 #include "host/espelho_nota_saida_form.h"
 #include "platform/db/database.h"
 #include "platform/db/drivers/sqlite/oracle_adapter.h"
+#include "platform/db/drivers/sqlite/oracle_expressions.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 #include "platform/db/session.h"
 #include "printing/invoice_mirror/mirror_layouts.h"
@@ -23,7 +28,6 @@
 #include <QHash>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <map>
 #include <optional>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -168,8 +172,10 @@ void run(benchmark::State& state, TTextOutput::Kind kind)
     AcceptAll dialogs;
     ScopedDialogs scoped(dialogs);
     Fixture& f = fixture();
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state)
         f.print(kind);
+    count.finish();
     state.counters["invoices_per_s"] =
         benchmark::Counter(static_cast<double>(kInvoices) * state.iterations(), benchmark::Counter::kIsRate);
     rusage usage{};
@@ -195,6 +201,8 @@ struct RawStatement {
 struct MirrorSql {
     std::vector<const TTraceEvent*> queries;  // the statements that yield rows
     std::vector<RawStatement> raw;            // the same, adapted
+    std::vector<int> text;                    // for each, its distinct text: 0, 1, ...
+    int texts = 0;
 };
 
 const MirrorSql& mirrorSql()
@@ -205,8 +213,9 @@ const MirrorSql& mirrorSql()
         Fixture& f = fixture();
         TSqliteConnection& conn = f.connection();
         MirrorSql out;
+        QHash<QString, int> texts;
         for (const TTraceEvent& e : f.mirrorSql()) {
-            const AdaptedSql a = AdaptOracleSql(
+            AdaptedSql a = AdaptOracleSql(
                 e.sql,
                 [&conn](const QString& name) -> std::optional<RoutineRef> {
                     const TSqliteConnection::Routine* r = conn.findRoutine(name);
@@ -224,6 +233,7 @@ const MirrorSql& mirrorSql()
                 });
             if (a.procedural || a.statements.size() != 1)
                 continue;
+            TranslateOracleExpressions(a);
             RawStatement r;
             r.text = a.statements.first().toUtf8();
             for (const QString& name : a.paramNames) {
@@ -235,6 +245,8 @@ const MirrorSql& mirrorSql()
             }
             out.queries.push_back(&e);
             out.raw.push_back(std::move(r));
+            const auto known = texts.constFind(e.sql);
+            out.text.push_back(known != texts.constEnd() ? *known : *texts.insert(e.sql, out.texts++));
         }
         if (out.queries.size() < kInvoices)
             throw std::runtime_error("the trace holds fewer statements than invoices");
@@ -313,17 +325,35 @@ void BM_MirrorSqlThroughTQuery(benchmark::State& state)
 {
     const MirrorSql& m = mirrorSql();
     // One query component per text, as the form has them.
-    std::map<QString, std::unique_ptr<TQuery>> components;
+    std::vector<std::unique_ptr<TQuery>> components(static_cast<size_t>(m.texts));
+    for (size_t i = 0; i < m.queries.size(); ++i) {
+        std::unique_ptr<TQuery>& component = components[static_cast<size_t>(m.text[i])];
+        if (!component) {
+            component = std::make_unique<TQuery>();
+            component->setDatabaseName(QStringLiteral("Data_Base"));
+            component->SQL().setText(m.queries[i]->sql);
+        }
+    }
+    // Each text opened once beforehand, as the raw side prepares each once:
+    // the loop measures the runs that follow.
+    std::vector<bool> opened(static_cast<size_t>(m.texts), false);
+    for (size_t i = 0; i < m.queries.size(); ++i) {
+        const auto t = static_cast<size_t>(m.text[i]);
+        if (opened[t])
+            continue;
+        opened[t] = true;
+        TQuery& q = *components[t];
+        for (const TBoundParam& v : m.queries[i]->params)
+            setParam(q.ParamByName(v.name), v);
+        q.Open();
+        q.Close();
+    }
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         qint64 seen = 0;
-        for (const TTraceEvent* e : m.queries) {
-            std::unique_ptr<TQuery>& component = components[e->sql];
-            if (!component) {
-                component = std::make_unique<TQuery>();
-                component->setDatabaseName(QStringLiteral("Data_Base"));
-                component->SQL().setText(e->sql);
-            }
-            TQuery& q = *component;
+        for (size_t i = 0; i < m.queries.size(); ++i) {
+            const TTraceEvent* e = m.queries[i];
+            TQuery& q = *components[static_cast<size_t>(m.text[i])];
             for (const TBoundParam& v : e->params)
                 setParam(q.ParamByName(v.name), v);
             q.Open();
@@ -336,12 +366,14 @@ void BM_MirrorSqlThroughTQuery(benchmark::State& state)
         benchmark::DoNotOptimize(seen);
     }
     state.counters["statements"] = static_cast<double>(m.queries.size());
+    state.counters["texts"] = m.texts;
 }
 
 void BM_MirrorSqlRaw(benchmark::State& state)
 {
     const MirrorSql& m = mirrorSql();
     sqlite3* db = fixture().connection().native();
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         qint64 seen = 0;
         for (const RawStatement& r : m.raw) {
@@ -361,11 +393,20 @@ void BM_MirrorSqlRawPrepared(benchmark::State& state)
 {
     const MirrorSql& m = mirrorSql();
     sqlite3* db = fixture().connection().native();
-    QHash<QByteArray, sqlite3_stmt*> prepared;
+    // One statement per text, as a client keeps them.
+    std::vector<sqlite3_stmt*> prepared(static_cast<size_t>(m.texts), nullptr);
+    for (size_t i = 0; i < m.raw.size(); ++i) {
+        sqlite3_stmt*& st = prepared[static_cast<size_t>(m.text[i])];
+        const RawStatement& r = m.raw[i];
+        if (!st && sqlite3_prepare_v2(db, r.text.constData(), static_cast<int>(r.text.size()), &st, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         qint64 seen = 0;
-        for (const RawStatement& r : m.raw) {
-            sqlite3_stmt*& st = prepared[r.text];
+        for (size_t i = 0; i < m.raw.size(); ++i) {
+            const RawStatement& r = m.raw[i];
+            sqlite3_stmt*& st = prepared[static_cast<size_t>(m.text[i])];
             if (!st && sqlite3_prepare_v2(db, r.text.constData(), static_cast<int>(r.text.size()), &st, nullptr) != SQLITE_OK)
                 throw std::runtime_error(sqlite3_errmsg(db));
             bindRaw(st, r);
@@ -375,6 +416,7 @@ void BM_MirrorSqlRawPrepared(benchmark::State& state)
         }
         benchmark::DoNotOptimize(seen);
     }
+    count.finish();
     for (sqlite3_stmt* st : prepared)
         sqlite3_finalize(st);
     state.counters["statements"] = static_cast<double>(m.raw.size());
@@ -395,5 +437,9 @@ int main(int argc, char** argv)
         argc, argv,
         {{"BM_MirrorSqlThroughTQuery", "BM_MirrorSqlRaw", "mirror SQL of 1,000 invoices, TQuery / raw SQLite", 1.2},
          {"BM_MirrorSqlThroughTQuery", "BM_MirrorSqlRawPrepared",
-          "mirror SQL of 1,000 invoices, TQuery / raw SQLite with statements kept prepared", 0}});
+          "mirror SQL of 1,000 invoices, TQuery / raw SQLite with statements kept prepared", 1.15}},
+        5,
+        "invoice_mirror_bench: 1,000 invoices of the quemora mirror laid out to the text dump and to PDF\n"
+        "(invoices per second, peak memory), and the SQL those invoices run, through TQuery against the\n"
+        "engine's C API on the same connection with the same adapted statements, prepared anew or kept.");
 }

@@ -168,11 +168,25 @@ void bareGridOpen(sqlite3* db, const QString& text, std::vector<double>& wallMs,
 int main(int argc, char** argv) {
     int runs = 5;
     int rows = 100000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--runs") == 0)
+    const char* usage =
+        "usage: bench_lookup [--runs N] [--rows N]\n"
+        "  TF_PesquisaGlobal5 offscreen against the engine's own API on a connection opened with the\n"
+        "  platform's flags, the same LIKE rule and a Unicode Upper: open to the first painted page\n"
+        "  against a bare QTableView over the same first 100 rows, and one search over every row.\n"
+        "  Medians and ranges of wall and CPU time.\n"
+        "  --runs N  runs of each side (default 5)\n"
+        "  --rows N  rows of the searched table (default 100000, at least 10)\n";
+    for (int i = 1; i < argc; i += 2) {
+        const bool valued = i + 1 < argc;
+        if (valued && std::strcmp(argv[i], "--runs") == 0)
             runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--rows") == 0)
+        else if (valued && std::strcmp(argv[i], "--rows") == 0)
             rows = std::max(10, std::atoi(argv[i + 1]));
+        else {
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+            std::fputs(usage, help ? stdout : stderr);
+            return help ? 0 : 2;
+        }
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
@@ -193,6 +207,9 @@ int main(int argc, char** argv) {
     sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     sqlite3_create_function_v2(raw, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, unicodeUpper, nullptr,
                                nullptr, nullptr);
+    // LIKE as the platform's connections match it: case counts (the
+    // search upper-cases both sides itself).
+    sqlite3_exec(raw, "PRAGMA case_sensitive_like = ON", nullptr, nullptr, nullptr);
     const std::string attach =
         "ATTACH DATABASE '" + QDir(dir.path()).filePath(QStringLiteral("VORNA.db")).toStdString() + "' AS vorna";
     sqlite3_exec(raw, attach.c_str(), nullptr, nullptr, nullptr);
@@ -251,15 +268,21 @@ int main(int argc, char** argv) {
             s.take(rawSearchMs, rawSearchCpu);
         }
     }
-    const double o = Median(openMs), ro = Median(rawOpenMs), s = Median(searchMs), rs = Median(rawSearchMs);
-    std::printf("TF_PesquisaGlobal5 over %d rows, median of %d runs (wall / CPU)\n", rows, runs);
-    std::printf("  open to first painted page  %8.2f / %8.2f ms   bare QTableView, first 100 rows %8.2f / %8.2f ms"
-                "   ratio %5.2fx (goal 2x)\n",
-                o, Median(openCpu), ro, Median(rawOpenCpu), o / ro);
-    std::printf("  of which the query alone    %8.2f ms   (TQuery open and its first 100 rows)\n", Median(queryMs));
-    std::printf("  one search over all rows    %8.2f / %8.2f ms   raw same statement %8.2f / %8.2f ms"
-                "   ratio %5.2fx (goal 2x)\n",
-                s, Median(searchCpu), rs, Median(rawSearchCpu), s / rs);
+    std::printf("TF_PesquisaGlobal5 over %d rows, %d runs: median [fastest - slowest], ms\n", rows, runs);
+    const auto figure = [](const char* what, const std::vector<double>& wall, const std::vector<double>& cpu) {
+        std::printf("  %-46s wall %8.2f [%.2f - %.2f]   CPU %8.2f [%.2f - %.2f]\n", what, Median(wall),
+                    *std::min_element(wall.begin(), wall.end()), *std::max_element(wall.begin(), wall.end()),
+                    Median(cpu), *std::min_element(cpu.begin(), cpu.end()), *std::max_element(cpu.begin(), cpu.end()));
+    };
+    figure("open to first painted page", openMs, openCpu);
+    figure("bare QTableView over the first 100 rows", rawOpenMs, rawOpenCpu);
+    std::printf("  %-46s wall %8.2f   (TQuery open and its first 100 rows)\n", "of which the query alone", Median(queryMs));
+    figure("one search over all rows", searchMs, searchCpu);
+    figure("the same statement raw", rawSearchMs, rawSearchCpu);
+    std::printf("  open:   %.2fx wall, %.2fx CPU (median of each side)   goal: within 2x\n",
+                Median(openMs) / Median(rawOpenMs), Median(openCpu) / Median(rawOpenCpu));
+    std::printf("  search: %.2fx wall, %.2fx CPU (median of each side)   goal: within 1.2x\n",
+                Median(searchMs) / Median(rawSearchMs), Median(searchCpu) / Median(rawSearchCpu));
     sqlite3_close(raw);
     db.setHandle(nullptr);
     vorna::TSession::Default().closeConnection(handle);

@@ -38,6 +38,7 @@ TTextDocument invoiceJob(int pages)
 void BM_TextDump(benchmark::State& state)
 {
     const TTextDocument doc = invoiceJob(50);
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(dumpText(doc));
 }
@@ -46,6 +47,7 @@ BENCHMARK(BM_TextDump)->Unit(benchmark::kMillisecond);
 void BM_EscP(benchmark::State& state)
 {
     const TTextDocument doc = invoiceJob(50);
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(encodeEscP(doc));
 }
@@ -56,6 +58,7 @@ void BM_Pdf(benchmark::State& state)
     const TTextDocument doc = invoiceJob(50);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state)
         writePdf(doc, path);
 }
@@ -71,6 +74,7 @@ void BM_PdfStraight(benchmark::State& state)
     const TGridSettings& g = doc.grid;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("straight.pdf"));
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state) {
         QPdfWriter writer(path);
         writer.setPageSize(QPageSize(QSizeF(g.pageWidthInches(), g.pageHeightInches()), QPageSize::Inch,
@@ -121,6 +125,7 @@ BENCHMARK(BM_PdfStraight)->Unit(benchmark::kMillisecond);
 void BM_PreviewPage(benchmark::State& state)
 {
     const TTextDocument doc = invoiceJob(1);
+    vorna::bench::CountInstructions count(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(TTextPagePainter(doc).renderPage(0, 96));
 }
@@ -133,5 +138,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     return vorna::bench::RunPaired(
-        argc, argv, {{"BM_Pdf", "BM_PdfStraight", "text printer PDF / the same pages drawn straight with QPdfWriter", 1.2}});
+        argc, argv, {{"BM_Pdf", "BM_PdfStraight", "text printer PDF / the same pages drawn straight with QPdfWriter", 1.2}},
+        5,
+        "textprint_bench: a finished 50-page job shaped like invoice mirrors turned into the text dump, the\n"
+        "ESC/P stream, a PDF and a preview page; the PDF against the same texts drawn straight onto a\n"
+        "QPdfWriter with one font per style worked out once.");
 }

@@ -80,34 +80,39 @@ QVariant TField::Value() const {
 }
 
 bool TField::IsNull() const {
-    return query_.RecNo() == 0 || query_.rows().isNull(query_.current_, index_);
+    return query_.current_ < 0 || query_.rows().isNull(query_.current_, index_);
 }
 
-// The accessors read the common cases straight from the row buffer and leave
-// the rest to the general conversions.
+// The accessors read the common cases straight from the row buffer (no
+// value changed in memory, the stored kind the one asked for) and leave the
+// rest to the general conversions. They run for every field of every row.
 QString TField::AsString() const {
-    if (IsNull())
+    const int r = query_.current_;
+    if (r < 0)
         return QString();
     const TRowBuffer& rows = query_.rows();
-    const int r = query_.current_;
-    if ((type_ == TFieldType::ftString || type_ == TFieldType::ftMemo) &&
-        rows.kind(r, index_) == TRowBuffer::Kind::Text)
+    const TRowBuffer::Kind kind = rows.kind(r, index_);
+    if (kind == TRowBuffer::Kind::Null)
+        return QString();
+    if (kind == TRowBuffer::Kind::Text && (type_ == TFieldType::ftString || type_ == TFieldType::ftMemo))
         return rows.text(r, index_);
     return VariantToText(rows.value(r, index_), type_);
 }
 
 double TField::AsFloat() const {
-    if (IsNull())
+    const int r = query_.current_;
+    if (r < 0)
         return 0.0;
     const TRowBuffer& rows = query_.rows();
-    const int r = query_.current_;
+    const bool edited = rows.anyEdited() && rows.edited(r, index_);
     switch (rows.kind(r, index_)) {
+    case TRowBuffer::Kind::Null: return 0.0;
     case TRowBuffer::Kind::Real:
-        if (!rows.edited(r, index_))
+        if (!edited)
             return rows.real(r, index_);
         break;
     case TRowBuffer::Kind::Integer:
-        if (!rows.edited(r, index_))
+        if (!edited)
             return static_cast<double>(rows.integer(r, index_));
         break;
     default: break;
@@ -116,12 +121,18 @@ double TField::AsFloat() const {
 }
 
 qint64 TField::AsInteger() const {
-    if (IsNull())
+    const int r = query_.current_;
+    if (r < 0)
         return 0;
     const TRowBuffer& rows = query_.rows();
-    const int r = query_.current_;
-    if (rows.kind(r, index_) == TRowBuffer::Kind::Integer && !rows.edited(r, index_))
-        return rows.integer(r, index_);
+    switch (rows.kind(r, index_)) {
+    case TRowBuffer::Kind::Null: return 0;
+    case TRowBuffer::Kind::Integer:
+        if (!rows.anyEdited() || !rows.edited(r, index_))
+            return rows.integer(r, index_);
+        break;
+    default: break;
+    }
     return VariantToInteger(rows.value(r, index_), type_);
 }
 

@@ -158,6 +158,97 @@ TEST_F(StatementCache, ReusedStatementsReadWhatTheirOwnRunSelects) {
     }
 }
 
+// The fields of an open query as "NAME Type, NAME Type".
+std::string fieldsOf(const TQuery& q) {
+    QStringList out;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        out << q.Fields(i).FieldName() + QLatin1Char(' ') + QLatin1String(FieldTypeName(q.Fields(i).DataType()));
+    return out.join(QStringLiteral(", ")).toStdString();
+}
+
+std::string fields(const QStringList& described) { return described.join(QStringLiteral(", ")).toStdString(); }
+
+// A statement run again keeps the names and types its columns were given,
+// kept with the prepared statement; a table changed in between (by this
+// connection or by another one on the same file) gives it its new columns.
+TEST_F(StatementCache, AReopenedStatementHasItsTablesPresentColumns) {
+    connect();
+    const struct {
+        const char* what;
+        bool otherConnection;  // the change made through a connection of its own
+        QStringList change;
+        QStringList after;
+    } cases[] = {
+        {"a column added", false,
+         {QStringLiteral("alter table vorna.forma add column extra varchar2(10)")},
+         {QStringLiteral("A Integer"), QStringLiteral("DESCRICAO String"), QStringLiteral("EXTRA String")}},
+        {"made again with as many columns, other names and types", false,
+         {QStringLiteral("drop table vorna.forma"), QStringLiteral("create table vorna.forma (quando date, valor number)"),
+          QStringLiteral("insert into vorna.forma values ('2026-12-16 08:00:00', 2.5)")},
+         {QStringLiteral("QUANDO Date"), QStringLiteral("VALOR Float")}},
+        {"made again by another connection", true,
+         {QStringLiteral("drop table forma"), QStringLiteral("create table forma (b integer, c varchar2(5))"),
+          QStringLiteral("insert into forma values (7, 'sete')")},
+         {QStringLiteral("B Integer"), QStringLiteral("C String")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(QStringLiteral("create table vorna.forma (a integer, descricao varchar2(20))"));
+        exec(QStringLiteral("insert into vorna.forma values (1, 'um')"));
+        auto q = query(QStringLiteral("select * from vorna.forma"));
+        for (int run = 0; run < 2; ++run) {  // the second run on the kept statement
+            q->Open();
+            EXPECT_EQ(fieldsOf(*q), "A Integer, DESCRICAO String");
+            EXPECT_EQ(q->Fields(1).AsString(), QStringLiteral("um"));
+            q->Close();
+        }
+        if (c.otherConnection) {
+            sqlite3* other = nullptr;
+            ASSERT_EQ(sqlite3_open((data.folder() + QStringLiteral("/VORNA.db")).toUtf8().constData(), &other), SQLITE_OK);
+            for (const QString& sql : c.change)
+                EXPECT_EQ(sqlite3_exec(other, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+                    << sqlite3_errmsg(other);
+            sqlite3_close(other);
+        } else {
+            for (const QString& sql : c.change)
+                exec(sql);
+        }
+        q->Open();
+        EXPECT_EQ(fieldsOf(*q), fields(c.after));
+        EXPECT_FALSE(q->Fields(0).IsNull());
+        q->Close();
+        exec(QStringLiteral("drop table vorna.forma"));
+    }
+}
+
+// A column the engine cannot type is typed by the values of each run, not
+// by those of the run that first prepared the statement; names keep their
+// case only where the text quotes them, on every run.
+TEST_F(StatementCache, EachRunTypesItsComputedColumnsByItsOwnValues) {
+    connect();
+    auto q = query(QStringLiteral("select :v \"Valor\", :v outro from dual"));
+    const struct {
+        QVariant value;
+        const char* type;
+    } runs[] = {
+        {1.5, "Float"},
+        {QStringLiteral("2026-12-16 08:00:00"), "DateTime"},
+        {QStringLiteral("texto"), "String"},
+        {2, "Float"},
+    };
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.value.toString().toStdString());
+        q->ParamByName(QStringLiteral("v")).setValue(r.value);
+        q->Open();
+        const QString type = QLatin1String(r.type);
+        EXPECT_EQ(fieldsOf(*q), fields({QStringLiteral("Valor ") + type, QStringLiteral("OUTRO ") + type}));
+        q->Close();
+    }
+    // One statement served every run.
+    EXPECT_EQ(preparedStatements(native()).filter(QStringLiteral("DUAL"), Qt::CaseInsensitive).size(), 1)
+        << preparedStatements(native()).join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(StatementCache, KeepsNoMoreStatementsThanItsLimit) {
     connect(QStringLiteral("STATEMENT CACHE=3"));
     EXPECT_EQ(connection().statementCacheLimit(), 3);

@@ -589,15 +589,19 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
             cached.id = statements_->insert(sql, cached.adapted);
     }
     const AdaptedSql& adapted = *cached.adapted;
-    // Each name bound once, however often the statement repeats it.
+    // Each name bound once, however often the statement repeats it. A
+    // statement has few parameters: looked for in place, no table is made.
     QVector<const TBoundParam*> byIndex(adapted.paramNames.size(), nullptr);
-    if (!adapted.paramNames.isEmpty() && !params.isEmpty()) {
-        QHash<QString, const TBoundParam*> byName;
-        byName.reserve(params.size());
-        for (const TBoundParam& p : params)
-            byName.insert(p.name.toUpper(), &p);  // a later one of the same name wins
-        for (int i = 0; i < adapted.paramNames.size(); ++i)
-            byIndex[i] = byName.value(adapted.paramNames[i].toUpper(), nullptr);
+    if (!params.isEmpty()) {
+        for (int i = 0; i < adapted.paramNames.size(); ++i) {
+            // A later one of the same name wins.
+            for (auto p = params.crbegin(); p != params.crend(); ++p) {
+                if (p->name.compare(adapted.paramNames[i], Qt::CaseInsensitive) == 0) {
+                    byIndex[i] = &*p;
+                    break;
+                }
+            }
+        }
     }
     if (adapted.procedural)
         return runProcedural(adapted, byIndex);
@@ -609,8 +613,10 @@ std::unique_ptr<TCursor> TSqliteConnection::execute(const QString& sql,
     const int count = sqlite3_bind_parameter_count(st);
     for (int i = 1; i <= count && i <= byIndex.size(); ++i)
         BindSqliteParam(st, i, byIndex[i - 1]);
+    // A kept statement comes with the shape its last run worked out.
     return std::make_unique<SqliteCursor>(db_, st, adapted.quotedNames,
-                                          SqliteStatementLease{statements_, sql, cached.id}, computedTypes_);
+                                          SqliteStatementLease{statements_, sql, cached.id, std::move(cached.shape)},
+                                          computedTypes_);
 }
 
 std::unique_ptr<TCursor> TSqliteConnection::runProcedural(const AdaptedSql& adapted,

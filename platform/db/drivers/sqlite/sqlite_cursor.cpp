@@ -51,16 +51,27 @@ SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>&
     : db_(db), stmt_(stmt), lease_(std::move(lease)) {
     try {
         step();
+        // The engine compiles a statement again when a table it reads has
+        // changed (at the step above at the latest): its columns may have
+        // changed with it.
+        if (!lease_.shape || lease_.shape->compiled != sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0))
+            lease_.shape = shapeOf(quotedNames, computed);
+        typeByValue();
     } catch (...) {
         // No destructor runs for a cursor that failed to be made; a
         // statement that failed is not kept.
         sqlite3_finalize(stmt_);
         throw;
     }
+}
+
+std::shared_ptr<const SqliteStatementShape> SqliteCursor::shapeOf(
+    const QSet<QString>& quotedNames, const std::shared_ptr<SqliteComputedTypes>& computed) const {
+    auto shape = std::make_shared<SqliteStatementShape>();
+    shape->compiled = sqlite3_stmt_status(stmt_, SQLITE_STMTSTATUS_REPREPARE, 0);
     const int n = sqlite3_column_count(stmt_);
-    columns_.reserve(static_cast<size_t>(n));
+    shape->columns.reserve(static_cast<size_t>(n));
     const std::vector<bool> numeric = computed ? computed->of(db_, stmt_) : NumericComputedColumns(db_, stmt_);
-    std::vector<int> untyped;
     for (int i = 0; i < n; ++i) {
         QString name = QString::fromUtf8(sqlite3_column_name(stmt_, i));
         // Unquoted names are upper case on the server.
@@ -72,26 +83,35 @@ SqliteCursor::SqliteCursor(sqlite3* db, sqlite3_stmt* stmt, const QSet<QString>&
             type = FieldTypeFromDeclared(decl);
         else if (numeric[static_cast<size_t>(i)])
             type = TFieldType::ftFloat;
-        else if (hasRow_ && sqlite3_column_type(stmt_, i) != SQLITE_NULL)
-            type = typeFromValue(stmt_, i);
-        else if (hasRow_)
-            untyped.push_back(i);
-        columns_.push_back(TColumnInfo{name, type});
+        else
+            shape->byValue.push_back(i);
+        shape->columns.push_back(TColumnInfo{name, type});
     }
-    if (untyped.empty())
+    return shape;
+}
+
+// A computed column the expression does not type is typed by its first
+// value that is not null: this run's, as another run may read other rows.
+void SqliteCursor::typeByValue() {
+    if (lease_.shape->byValue.empty() || !hasRow_)
         return;
-    try {
-        lookAhead(std::move(untyped));
-    } catch (...) {
-        sqlite3_finalize(stmt_);
-        throw;
+    typed_ = lease_.shape->columns;
+    std::vector<int> untyped;
+    for (const int i : lease_.shape->byValue) {
+        if (sqlite3_column_type(stmt_, i) != SQLITE_NULL)
+            typed_[static_cast<size_t>(i)].type = typeFromValue(stmt_, i);
+        else
+            untyped.push_back(i);
     }
+    if (!untyped.empty())
+        lookAhead(std::move(untyped));
 }
 
 // Computed columns whose first value is null, typed by their first value
 // that is not null among the next rows; a column null all along stays a text.
 void SqliteCursor::lookAhead(std::vector<int> untyped) {
-    ahead_.reset(static_cast<int>(columns_.size()));
+    ahead_.reset(static_cast<int>(typed_.size()));
+    readAhead_ = true;
     for (int read = 0; read < kComputedTypeLookAhead && hasRow_ && !untyped.empty(); ++read) {
         readRow(ahead_);
         step();
@@ -100,7 +120,7 @@ void SqliteCursor::lookAhead(std::vector<int> untyped) {
         std::erase_if(untyped, [this](int col) {
             if (sqlite3_column_type(stmt_, col) == SQLITE_NULL)
                 return false;
-            columns_[static_cast<size_t>(col)].type = typeFromValue(stmt_, col);
+            typed_[static_cast<size_t>(col)].type = typeFromValue(stmt_, col);
             return true;
         });
     }
@@ -112,7 +132,7 @@ const TColumnInfo& SqliteDoneCursor::column(int i) const {
 
 SqliteCursor::~SqliteCursor() {
     if (const std::shared_ptr<SqliteStatementCache> cache = lease_.cache.lock())
-        cache->giveBack(lease_.sql, lease_.id, stmt_);
+        cache->giveBack(lease_.sql, lease_.id, stmt_, std::move(lease_.shape));
     else
         sqlite3_finalize(stmt_);
 }
@@ -131,19 +151,24 @@ void SqliteCursor::step() {
 }
 
 void SqliteCursor::readRow(TRowBuffer& rows) const {
-    const int n = static_cast<int>(columns_.size());
+    const int n = columnCount();
     for (int i = 0; i < n; ++i) {
-        switch (sqlite3_column_type(stmt_, i)) {
-        case SQLITE_INTEGER: rows.putInteger(sqlite3_column_int64(stmt_, i)); break;
-        case SQLITE_FLOAT: rows.putReal(sqlite3_column_double(stmt_, i)); break;
+        // The column's value read once: each sqlite3_column_* call would
+        // look the column up and check the connection's state again. The
+        // connection is used by one thread at a time, so the value needs no
+        // protection of its own.
+        sqlite3_value* v = sqlite3_column_value(stmt_, i);
+        switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER: rows.putInteger(sqlite3_value_int64(v)); break;
+        case SQLITE_FLOAT: rows.putReal(sqlite3_value_double(v)); break;
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-            rows.putText(text, sqlite3_column_bytes(stmt_, i));
+            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
+            rows.putText(text, sqlite3_value_bytes(v));
             break;
         }
         case SQLITE_BLOB: {
-            const void* p = sqlite3_column_blob(stmt_, i);
-            rows.putBlob(p, sqlite3_column_bytes(stmt_, i));
+            const void* p = sqlite3_value_blob(v);
+            rows.putBlob(p, sqlite3_value_bytes(v));
             break;
         }
         default: rows.putNull(); break;
@@ -152,8 +177,11 @@ void SqliteCursor::readRow(TRowBuffer& rows) const {
 }
 
 bool SqliteCursor::fetch(TRowBuffer& rows) {
-    if (ahead_.handOutRow(rows, aheadNext_))
-        return true;
+    if (readAhead_) {
+        if (ahead_.handOutRow(rows, aheadNext_))
+            return true;
+        readAhead_ = false;
+    }
     if (!hasRow_)
         return false;
     readRow(rows);

@@ -16,12 +16,25 @@ namespace vorna {
 
 class SqliteStatementCache;
 
+// The columns of a prepared statement as its cursors name and type them:
+// unquoted names upper case, as the server gives them, and the types the
+// tables declare or the expressions surely give. Worked out on the first run
+// and kept with the statement, so a statement run again does neither; valid
+// while the engine has not compiled the statement again (a table changed
+// since), which `compiled` tells.
+struct SqliteStatementShape {
+    std::vector<TColumnInfo> columns;
+    std::vector<int> byValue;  // computed columns each run types by its rows
+    int compiled = 0;          // the statement's SQLITE_STMTSTATUS_REPREPARE count then
+};
+
 // Where a cursor's statement goes when the cursor is done: back to the cache
-// entry it came from, or, without one, finalized.
+// entry it came from, with its shape, or, without one, finalized.
 struct SqliteStatementLease {
     std::weak_ptr<SqliteStatementCache> cache;
     QString sql;
     quint64 id = 0;
+    std::shared_ptr<const SqliteStatementShape> shape;  // as kept with the statement, or null
 };
 
 // Which computed columns of a statement are numbers (NumericComputedColumns),
@@ -49,8 +62,8 @@ public:
                  SqliteStatementLease lease = {}, const std::shared_ptr<SqliteComputedTypes>& computed = {});
     ~SqliteCursor() override;
 
-    int columnCount() const override { return static_cast<int>(columns_.size()); }
-    const TColumnInfo& column(int i) const override { return columns_.at(static_cast<size_t>(i)); }
+    int columnCount() const override { return static_cast<int>(columns().size()); }
+    const TColumnInfo& column(int i) const override { return columns().at(static_cast<size_t>(i)); }
     bool fetch(TRowBuffer& rows) override;
     qint64 rowsAffected() const override { return changes_; }
 
@@ -58,15 +71,22 @@ private:
     void step();
     void readRow(TRowBuffer& rows) const;
     void lookAhead(std::vector<int> untyped);
+    std::shared_ptr<const SqliteStatementShape> shapeOf(const QSet<QString>& quotedNames,
+                                                        const std::shared_ptr<SqliteComputedTypes>& computed) const;
+    void typeByValue();
+    // This run's columns: the shape's, or a copy of them with the columns
+    // typed by their values.
+    const std::vector<TColumnInfo>& columns() const { return typed_.empty() ? lease_.shape->columns : typed_; }
 
     sqlite3* db_;
     sqlite3_stmt* stmt_;
-    SqliteStatementLease lease_;
-    std::vector<TColumnInfo> columns_;
+    SqliteStatementLease lease_;  // its shape is this statement's
+    std::vector<TColumnInfo> typed_;
     bool hasRow_ = false;
     qint64 changes_ = 0;
     TRowBuffer ahead_;  // rows read to type columns, not yet fetched
     int aheadNext_ = 0;
+    bool readAhead_ = false;  // whether ahead_ may still hold rows
 };
 
 // What a block leaves: no rows, only the number of rows it changed.

@@ -10,8 +10,9 @@ SqliteStatementCache::Lookup SqliteStatementCache::take(const QString& sql) {
         return {};
     const Order::iterator it = found.value();
     order_.splice(order_.begin(), order_, it);
-    Lookup out{it->adapted, it->id, it->idle};
+    Lookup out{it->adapted, it->id, it->idle, std::move(it->idleShape)};
     it->idle = nullptr;
+    it->idleShape.reset();
     return out;
 }
 
@@ -23,18 +24,20 @@ quint64 SqliteStatementCache::insert(const QString& sql, std::shared_ptr<const A
         Entry& e = *found.value();
         sqlite3_finalize(e.idle);
         e.idle = nullptr;
+        e.idleShape.reset();
         e.adapted = std::move(adapted);
         e.id = nextId_++;
         order_.splice(order_.begin(), order_, found.value());
         return e.id;
     }
-    order_.push_front(Entry{sql, nextId_++, std::move(adapted), nullptr});
+    order_.push_front(Entry{sql, nextId_++, std::move(adapted), nullptr, nullptr});
     index_.insert(sql, order_.begin());
     trim();
     return order_.front().id;
 }
 
-void SqliteStatementCache::giveBack(const QString& sql, quint64 id, sqlite3_stmt* statement) {
+void SqliteStatementCache::giveBack(const QString& sql, quint64 id, sqlite3_stmt* statement,
+                                    std::shared_ptr<const SqliteStatementShape> shape) {
     if (!statement)
         return;
     const auto found = index_.constFind(sql);
@@ -47,6 +50,7 @@ void SqliteStatementCache::giveBack(const QString& sql, quint64 id, sqlite3_stmt
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     found.value()->idle = statement;
+    found.value()->idleShape = std::move(shape);
 }
 
 void SqliteStatementCache::clear() {

@@ -11,6 +11,8 @@ struct sqlite3_stmt;
 
 namespace vorna {
 
+struct SqliteStatementShape;
+
 // The single statements one connection has run, by the text the application sent:
 // its adaptation to the engine's dialect and, for a single statement, one
 // prepared statement ready to run again. The adaptation depends only on the
@@ -22,12 +24,18 @@ namespace vorna {
 // own; giveBack() resets it and keeps it (or finalizes it when the entry
 // already holds one, has been evicted, or the cache was cleared meanwhile).
 // The least recently used texts are dropped beyond the limit.
+//
+// An idle statement keeps its shape (column names and types as the cursor
+// worked them out), so a text run again neither names nor types its columns
+// anew; the cursor checks that the engine has not compiled the statement
+// again since (a changed table) before it trusts the shape.
 class SqliteStatementCache {
 public:
     struct Lookup {
         std::shared_ptr<const AdaptedSql> adapted;  // null when the text is not cached
         quint64 id = 0;                             // the entry, for giveBack
         sqlite3_stmt* statement = nullptr;          // taken from the entry, or null
+        std::shared_ptr<const SqliteStatementShape> shape;  // the statement's, when one was taken
     };
 
     explicit SqliteStatementCache(int limit) : limit_(limit < 0 ? 0 : limit) {}
@@ -40,7 +48,8 @@ public:
     // Remembers the adaptation of `sql`; returns the entry's id.
     quint64 insert(const QString& sql, std::shared_ptr<const AdaptedSql> adapted);
     // A statement taken for the entry `id` whose cursor is done with it.
-    void giveBack(const QString& sql, quint64 id, sqlite3_stmt* statement);
+    void giveBack(const QString& sql, quint64 id, sqlite3_stmt* statement,
+                  std::shared_ptr<const SqliteStatementShape> shape);
     // Finalizes every kept statement and forgets every adaptation.
     void clear();
 
@@ -54,6 +63,7 @@ private:
         quint64 id;
         std::shared_ptr<const AdaptedSql> adapted;
         sqlite3_stmt* idle = nullptr;
+        std::shared_ptr<const SqliteStatementShape> idleShape;
     };
     using Order = std::list<Entry>;  // most recently used first
 
