@@ -179,7 +179,13 @@ void Reader::parse(const QByteArray& xml)
         throw ESoapError(QStringLiteral("Document too large: %1 bytes (limit %2)").arg(xml.size()).arg(limits_.maxBytes));
     text_ = DecodeDocument(xml);
     const std::string_view utf8(text_.constData(), size_t(text_.size()));
-    CheckNesting(utf8, limits_.maxDepth);
+    // Nesting is checked on the tree, as it is walked. A document refused for
+    // another reason is refused for its depth first if it has both faults:
+    // the text pass, run over the document as received, says which.
+    const auto nestingFirst = [&] {
+        const QByteArray received = DecodeDocument(xml);
+        CheckNesting(std::string_view(received.constData(), size_t(received.size())), limits_.maxDepth);
+    };
     // References are expanded by CheckTree, which refuses those the parser
     // would keep as text; whitespace-only text is kept, as a string may be
     // nothing else; fragments are parsed so that what lies beside the root
@@ -188,9 +194,16 @@ void Reader::parse(const QByteArray& xml)
                            | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment;
     const pugi::xml_parse_result r =
         doc_.load_buffer_inplace(text_.data(), size_t(text_.size()), options, pugi::encoding_utf8);
-    if (!r)
+    if (!r) {
+        nestingFirst();
         throw ESoapError(QStringLiteral("Malformed XML at offset %1: %2").arg(r.offset).arg(QLatin1StringView(r.description())));
-    CheckTree(doc_, utf8);
+    }
+    try {
+        CheckTree(doc_, utf8, limits_.maxDepth);
+    } catch (const ESoapError&) {
+        nestingFirst();
+        throw;
+    }
 }
 
 void Reader::checkDepth(int depth, pugi::xml_node n) const

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,6 +95,61 @@ void checkCharacters(const QByteArray& utf8)
     }
 }
 
+// Whether `b` is valid UTF-8 (shortest forms, no surrogates, nothing past
+// U+10FFFF) holding only characters XML allows: one pass in place of a
+// validity pass and a character pass. Plain ASCII goes eight bytes at a
+// time. A false answer says only that one of the two checks fails: the
+// caller runs them one by one to say which, and where.
+bool isCleanUtf8(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const unsigned char* const e = p + b.size();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (p < e) {
+        if (e - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // No byte at or above 0x80 and none below 0x20.
+            if (((w | (w - kOnes * 0x20)) & kHigh) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+        const std::ptrdiff_t left = e - p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (left < 2 || (p[1] & 0xC0) != 0x80)
+                return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            const char32_t u = char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | char32_t(p[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
+                return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                return false;
+            const char32_t u = char32_t(c & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+                             | char32_t(p[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray fromUtf16(const QByteArray& body, bool bigEndian)
 {
     if (body.size() % 2 != 0)
@@ -146,6 +202,8 @@ QByteArray DecodeDocument(const QByteArray& bytes)
         const QByteArray body = bom ? bytes.mid(3) : bytes;
         const QByteArray declared = declaredEncoding(std::string_view(body.constData(), size_t(body.size())));
         if (declared.isEmpty() || named(declared, {"UTF-8", "UTF8"})) {
+            if (isCleanUtf8(body))
+                return body;
             if (!QByteArrayView(body).isValidUtf8())
                 throw ESoapError(QStringLiteral("Document is not valid UTF-8: invalid byte at offset %1")
                                      .arg(firstInvalidUtf8(body) + (bom ? 3 : 0)));
@@ -172,6 +230,22 @@ QByteArray DecodeDocument(const QByteArray& bytes)
     checkCharacters(utf8);
     return utf8;
 }
+
+namespace {
+
+// The element is named by its local name, cut at 64 bytes of its
+// qualified name.
+[[noreturn]] void tooDeep(std::string_view qname, int maxDepth)
+{
+    qname = qname.substr(0, 64);
+    if (const size_t colon = qname.find(':'); colon != std::string_view::npos)
+        qname.remove_prefix(colon + 1);
+    throw ESoapError(QStringLiteral("Document nested too deeply at element %1 (limit %2 levels)")
+                         .arg(QString::fromUtf8(qname.data(), qsizetype(qname.size())))
+                         .arg(maxDepth));
+}
+
+} // namespace
 
 void CheckNesting(std::string_view t, int maxDepth)
 {
@@ -221,12 +295,7 @@ void CheckNesting(std::string_view t, int maxDepth)
                 const char* nameEnd = name;
                 while (nameEnd < p && !isSpace(*nameEnd) && *nameEnd != '/' && *nameEnd != '>')
                     ++nameEnd;
-                std::string_view qname(name, size_t(std::min<ptrdiff_t>(nameEnd - name, 64)));
-                if (const size_t colon = qname.find(':'); colon != std::string_view::npos)
-                    qname.remove_prefix(colon + 1);
-                throw ESoapError(QStringLiteral("Document nested too deeply at element %1 (limit %2 levels)")
-                                     .arg(QString::fromUtf8(qname.data(), qsizetype(qname.size())))
-                                     .arg(maxDepth));
+                tooDeep(std::string_view(name, size_t(nameEnd - name)), maxDepth);
             }
             if (!empty)
                 ++depth;
@@ -339,15 +408,45 @@ struct Binding {
     const char* uri;
 };
 
-bool bound(const std::vector<Binding>& scope, std::string_view prefix)
-{
-    if (prefix == "xml")
-        return true;
-    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
-        if (it->prefix == prefix)
+// The namespace declarations in scope, innermost last. The last prefix
+// found bound is remembered until the declarations change, so that a
+// document that qualifies every element with the same prefix looks it up
+// once, not once per element.
+class Scope {
+public:
+    void declare(std::string_view prefix, const char* uri)
+    {
+        bindings_.push_back(Binding{prefix, uri});
+        known_ = false;
+    }
+    size_t size() const { return bindings_.size(); }
+    void leave(size_t size)
+    {
+        if (size != bindings_.size()) {
+            bindings_.resize(size);
+            known_ = false;
+        }
+    }
+    bool bound(std::string_view prefix)
+    {
+        if (known_ && prefix == known_prefix_)
             return true;
-    return false;
-}
+        if (prefix == "xml")
+            return true;
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+            if (it->prefix == prefix) {
+                known_prefix_ = prefix;
+                known_ = true;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    std::vector<Binding> bindings_;
+    std::string_view known_prefix_;  // points into the document, which outlives the walk
+    bool known_ = false;
+};
 
 // Checks a qualified name (element or attribute) and returns its prefix.
 std::string_view prefixOf(const char* qname, const char* what, const char* element)
@@ -361,7 +460,7 @@ std::string_view prefixOf(const char* qname, const char* what, const char* eleme
     return std::string_view(qname, size_t(colon - qname));
 }
 
-void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& buffer)
+void enterElement(pugi::xml_node n, Scope& scope, std::string& buffer)
 {
     const char* name = n.name();
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
@@ -369,7 +468,7 @@ void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& bu
             a.set_value(buffer.c_str());
         const char* an = a.name();
         if (std::strcmp(an, "xmlns") == 0) {
-            scope.push_back(Binding{{}, a.value()});
+            scope.declare({}, a.value());
         } else if (std::strncmp(an, "xmlns:", 6) == 0) {
             const std::string_view prefix(an + 6);
             if (prefix.empty() || prefix.find(':') != std::string_view::npos)
@@ -378,13 +477,13 @@ void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& bu
             if (!*a.value())
                 malformed(QStringLiteral("prefix %1 is bound to an empty namespace name in element %2")
                               .arg(shownName(an + 6), shownName(name)));
-            scope.push_back(Binding{prefix, a.value()});
+            scope.declare(prefix, a.value());
         }
     }
     const std::string_view prefix = prefixOf(name, "element", name);
     if (prefix == "xmlns")
         malformed(QStringLiteral("element %1 uses the reserved prefix xmlns").arg(shownName(name)));
-    if (!prefix.empty() && !bound(scope, prefix))
+    if (!prefix.empty() && !scope.bound(prefix))
         malformed(QStringLiteral("prefix %1 of element %2 is not bound to a namespace")
                       .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size())), shownName(name)));
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
@@ -392,7 +491,7 @@ void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& bu
         if (std::strcmp(an, "xmlns") == 0 || std::strncmp(an, "xmlns:", 6) == 0)
             continue;
         const std::string_view p = prefixOf(an, "attribute", name);
-        if (!p.empty() && !bound(scope, p))
+        if (!p.empty() && !scope.bound(p))
             malformed(QStringLiteral("prefix %1 of attribute %2 in element %3 is not bound to a namespace")
                           .arg(QString::fromUtf8(p.data(), qsizetype(p.size())), shownName(an), shownName(name)));
     }
@@ -408,7 +507,7 @@ bool isBlank(const char* s)
 
 } // namespace
 
-void CheckTree(pugi::xml_document& doc, std::string_view utf8)
+void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
 {
     int elements = 0;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
@@ -432,29 +531,32 @@ void CheckTree(pugi::xml_document& doc, std::string_view utf8)
     if (elements > 1)
         malformed(QStringLiteral("more than one root element"));
 
-    // Every node once, in document order, without recursion: the nesting is
-    // bounded already, but the walk need not rely on it.
-    std::vector<Binding> scope;
+    // Every node once, in document order, without recursion, so that the
+    // depth of a hostile document costs nothing but its nodes.
+    Scope scope;
     std::vector<size_t> marks;
     std::string buffer;
     const pugi::xml_node root = doc.document_element();
     pugi::xml_node n = root;
     for (;;) {
-        if (n.type() == pugi::node_element) {
+        const pugi::xml_node_type type = n.type();
+        if (type == pugi::node_element) {
+            if (int(marks.size()) >= maxDepth)
+                tooDeep(n.name(), maxDepth);
             marks.push_back(scope.size());
             enterElement(n, scope, buffer);
             if (pugi::xml_node c = n.first_child()) {
                 n = c;
                 continue;
             }
-        } else if (n.type() == pugi::node_pcdata) {
+        } else if (type == pugi::node_pcdata) {
             if (expandReferences(n.value(), buffer, n.parent().name()))
                 n.set_value(buffer.c_str());
         }
         // Leave n and every ancestor it closes.
         for (;;) {
             if (n.type() == pugi::node_element) {
-                scope.resize(marks.back());
+                scope.leave(marks.back());
                 marks.pop_back();
             }
             if (n == root)
