@@ -148,10 +148,10 @@ class ChildNamespaces {
 public:
     explicit ChildNamespaces(pugi::xml_node parent) : parent_(parent) {}
 
-    const char* of(pugi::xml_node child)
+    // `local` is the child's name past its prefix.
+    const char* of(pugi::xml_node child, const char* local)
     {
         const char* name = child.name();
-        const char* local = localName(name);
         const std::string_view prefix(name, local == name ? 0 : size_t(local - name - 1));
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
             if (std::strncmp(a.name(), "xmlns", 5) == 0)
@@ -164,11 +164,28 @@ public:
         return ns_;
     }
 
+    // Whether the child is qualified in `ns`. The namespace names compared
+    // are long and mostly the same declaration's, so a match is remembered
+    // by the declaration's address.
+    bool in(pugi::xml_node child, const char* local, const char* ns)
+    {
+        const char* mine = of(child, local);
+        if (mine == matched_ && ns == matchedWith_)
+            return true;
+        if (std::strcmp(mine, ns) != 0)
+            return false;
+        matched_ = mine;
+        matchedWith_ = ns;
+        return true;
+    }
+
 private:
     pugi::xml_node parent_;
     std::string_view prefix_;  // points into a child's name: the document outlives this
     const char* ns_ = "";
     bool resolved_ = false;
+    const char* matched_ = nullptr;
+    const char* matchedWith_ = nullptr;
 };
 
 } // namespace
@@ -331,8 +348,8 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
                  .arg(shown(trimmed(text(n))), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
         return false;
     }
-    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(textOf(n)); return true;
-    case Kind::Decimal: slot.obj = std::make_unique<TXSDecimal>(textOf(n)); return true;
+    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(text(n)); return true;
+    case Kind::Decimal: slot.obj = TXSDecimal::fromXS(text(n)); return true;
     case Kind::StreamBody: {
         auto r = QByteArray::fromBase64Encoding(textOf(n).toLatin1().trimmed(),
                                                 QByteArray::AbortOnBase64DecodingErrors);
@@ -360,8 +377,10 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
     std::unique_ptr<TArrayBase> items(list.create());
     ChildNamespaces namespaces(n);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || std::strcmp(localName(c.name()), list.itemName) != 0
-            || std::strcmp(namespaces.of(c), list.ns) != 0)
+        if (c.type() != pugi::node_element)
+            continue;
+        const char* local = localName(c.name());
+        if (std::strcmp(local, list.itemName) != 0 || !namespaces.in(c, local, list.ns))
             continue;  // unknown element
         Slot& item = items->appendSlot();
         if (isNil(c)) {
@@ -408,7 +427,7 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         }
         // Members are qualified in the namespace of the record type that
         // declares them; a namesake of another namespace is unknown.
-        if (found < 0 || std::strcmp(namespaces.of(c), info.ns) != 0)
+        if (found < 0 || !namespaces.in(c, local, info.ns))
             continue;  // unknown element
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
