@@ -103,12 +103,6 @@ bool holdsObject(Kind k)
 
 } // namespace
 
-const char* localName(const char* qname)
-{
-    const char* colon = std::strchr(qname, ':');
-    return colon ? colon + 1 : qname;
-}
-
 const char* namespaceOf(pugi::xml_node node, const char* prefix, size_t prefixLen)
 {
     const std::string_view wanted(prefix, prefixLen);
@@ -148,12 +142,12 @@ class ChildNamespaces {
 public:
     explicit ChildNamespaces(pugi::xml_node parent) : parent_(parent) {}
 
-    // `local` is the child's name past its prefix.
-    const char* of(pugi::xml_node child, const char* local)
+    // `local` is the child's name past its prefix, `attributes` its first
+    // attribute.
+    const char* of(pugi::xml_node child, const char* name, const char* local, pugi::xml_attribute attributes)
     {
-        const char* name = child.name();
         const std::string_view prefix(name, local == name ? 0 : size_t(local - name - 1));
-        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute a = attributes; a; a = a.next_attribute())
             if (std::strncmp(a.name(), "xmlns", 5) == 0)
                 return namespaceOf(child, prefix.data(), prefix.size());
         if (!resolved_ || prefix != prefix_) {
@@ -167,9 +161,9 @@ public:
     // Whether the child is qualified in `ns`. The namespace names compared
     // are long and mostly the same declaration's, so a match is remembered
     // by the declaration's address.
-    bool in(pugi::xml_node child, const char* local, const char* ns)
+    bool in(pugi::xml_node child, const char* name, const char* local, pugi::xml_attribute attributes, const char* ns)
     {
-        const char* mine = of(child, local);
+        const char* mine = of(child, name, local, attributes);
         if (mine == matched_ && ns == matchedWith_)
             return true;
         if (std::strcmp(mine, ns) != 0)
@@ -237,9 +231,9 @@ void Reader::warn(const QString& w)
         report_->warnings.append(w);
 }
 
-bool Reader::isNil(pugi::xml_node n) const
+bool Reader::isNil(pugi::xml_node n, pugi::xml_attribute attributes) const
 {
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
         const char* name = a.name();
         const char* local = localName(name);
         if (std::strcmp(local, "nil") != 0 || local == name)
@@ -379,11 +373,15 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
-        const char* local = localName(c.name());
-        if (std::strcmp(local, list.itemName) != 0 || !namespaces.in(c, local, list.ns))
+        const char* name = c.name();
+        const char* local = localName(name);
+        if (std::strcmp(local, list.itemName) != 0)
+            continue;  // unknown element
+        const pugi::xml_attribute attributes = c.first_attribute();
+        if (!namespaces.in(c, name, local, attributes, list.ns))
             continue;  // unknown element
         Slot& item = items->appendSlot();
-        if (isNil(c)) {
+        if (isNil(c, attributes)) {
             if (!holdsObject(list.item.kind))
                 throw ESoapError(QStringLiteral("Item %1 of list %2 in element %3 is nil, but items of %2 cannot be nil")
                                      .arg(items->size())
@@ -417,7 +415,8 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
-        const char* local = localName(c.name());
+        const char* name = c.name();
+        const char* local = localName(name);
         // Members arrive in table order, so look from the last match first.
         int found = -1;
         for (int k = 0; k < info.memberCount && found < 0; ++k) {
@@ -427,12 +426,15 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         }
         // Members are qualified in the namespace of the record type that
         // declares them; a namesake of another namespace is unknown.
-        if (found < 0 || !namespaces.in(c, local, info.ns))
+        if (found < 0)
+            continue;  // unknown element
+        const pugi::xml_attribute attributes = c.first_attribute();
+        if (!namespaces.in(c, name, local, attributes, info.ns))
             continue;  // unknown element
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
         Slot& s = obj.slot(found);
-        if (isNil(c)) {
+        if (isNil(c, attributes)) {
             if (!isNillable(m.occurs))
                 throw ESoapError(QStringLiteral("Element %1 is nil, but member %1 of %2 cannot be nil")
                                      .arg(QString::fromUtf8(m.name), QString::fromUtf8(info.name)));

@@ -341,10 +341,12 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// `s` with its references replaced; `where` names the element for messages.
-// False when `s` holds none, so nothing needs replacing.
-bool expandReferences(const char* s, std::string& out, const char* where)
+// `s` with its references replaced; messages name the element `at` is or
+// whose text it is. False when `s` holds none, so
+// nothing needs replacing.
+bool expandReferences(const char* s, std::string& out, pugi::xml_node at)
 {
+    const auto element = [at] { return at.type() == pugi::node_element ? at : at.parent(); };
     const char* amp = std::strchr(s, '&');
     if (!amp)
         return false;
@@ -358,7 +360,8 @@ bool expandReferences(const char* s, std::string& out, const char* where)
         while (*semi && *semi != ';' && *semi != '&' && *semi != '<' && semi - p < 16)
             ++semi;
         if (*semi != ';')
-            malformed(QStringLiteral("\"&\" that does not begin a reference in element %1").arg(shownName(where)));
+            malformed(QStringLiteral("\"&\" that does not begin a reference in element %1")
+                          .arg(shownName(element().name())));
         const std::string_view ref(p + 1, size_t(semi - p - 1));
         const QString shown = QStringLiteral("&") + QString::fromUtf8(ref.data(), qsizetype(ref.size())) + u';';
         if (ref == "amp") {
@@ -391,12 +394,12 @@ bool expandReferences(const char* s, std::string& out, const char* where)
                 c = c * (hex ? 16 : 10) + char32_t(v);
             }
             if (!ok || !isXmlChar(c))
-                malformed(QStringLiteral("%1 in element %2 is not a character XML allows").arg(shown, shownName(where)));
+                malformed(QStringLiteral("%1 in element %2 is not a character XML allows").arg(shown, shownName(element().name())));
             appendUtf8(out, c);
         } else {
             malformed(QStringLiteral("%1 in element %2 refers to an entity that is not declared (only &amp;, &lt;, "
                                      "&gt;, &apos; and &quot; are)")
-                          .arg(shown, shownName(where)));
+                          .arg(shown, shownName(element().name())));
         }
         p = semi + 1;
     }
@@ -451,10 +454,17 @@ private:
 // Checks a qualified name (element or attribute) and returns its prefix.
 std::string_view prefixOf(const char* qname, const char* what, const char* element)
 {
-    const char* colon = std::strchr(qname, ':');
+    // Names are short: one pass of plain compares beats two library calls.
+    const char* colon = nullptr;
+    const char* p = qname;
+    for (; *p; ++p)
+        if (*p == ':' && !colon)
+            colon = p;
+        else if (*p == ':')
+            break;
     if (!colon)
         return {};
-    if (colon == qname || !colon[1] || std::strchr(colon + 1, ':'))
+    if (colon == qname || !colon[1] || *p)
         malformed(QStringLiteral("%1 name %2 in element %3 is not a qualified name")
                       .arg(QLatin1StringView(what), shownName(qname), shownName(element)));
     return std::string_view(qname, size_t(colon - qname));
@@ -463,8 +473,9 @@ std::string_view prefixOf(const char* qname, const char* what, const char* eleme
 void enterElement(pugi::xml_node n, Scope& scope, std::string& buffer)
 {
     const char* name = n.name();
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        if (expandReferences(a.value(), buffer, name))
+    const pugi::xml_attribute attributes = n.first_attribute();
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
+        if (expandReferences(a.value(), buffer, n))
             a.set_value(buffer.c_str());
         const char* an = a.name();
         if (std::strcmp(an, "xmlns") == 0) {
@@ -486,7 +497,7 @@ void enterElement(pugi::xml_node n, Scope& scope, std::string& buffer)
     if (!prefix.empty() && !scope.bound(prefix))
         malformed(QStringLiteral("prefix %1 of element %2 is not bound to a namespace")
                       .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size())), shownName(name)));
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
         const char* an = a.name();
         if (std::strcmp(an, "xmlns") == 0 || std::strncmp(an, "xmlns:", 6) == 0)
             continue;
@@ -550,17 +561,18 @@ void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
                 continue;
             }
         } else if (type == pugi::node_pcdata) {
-            if (expandReferences(n.value(), buffer, n.parent().name()))
+            if (expandReferences(n.value(), buffer, n))
                 n.set_value(buffer.c_str());
         }
-        // Leave n and every ancestor it closes.
-        for (;;) {
-            if (n.type() == pugi::node_element) {
+        // Leave n and every ancestor it closes; the walk ends as it leaves
+        // the root.
+        for (bool element = type == pugi::node_element;; element = true) {
+            if (element) {
                 scope.leave(marks.back());
                 marks.pop_back();
+                if (marks.empty())
+                    return;
             }
-            if (n == root)
-                return;
             if (pugi::xml_node s = n.next_sibling()) {
                 n = s;
                 break;
