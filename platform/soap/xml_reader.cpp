@@ -135,6 +135,26 @@ bool isElement(pugi::xml_node n, const char* ns, const char* local)
 
 namespace {
 
+// Whether two short strings are equal: names and prefixes are a few
+// characters, compared faster in place than through a library call.
+bool sameText(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (!*a)
+            return true;
+    return false;
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The namespaces of one element's children. A child that declares no
 // namespace of its own resolves a prefix as its parent does, so the walk up
 // the tree is done once per prefix, not once per child.
@@ -150,7 +170,7 @@ public:
         for (pugi::xml_attribute a = attributes; a; a = a.next_attribute())
             if (std::strncmp(a.name(), "xmlns", 5) == 0)
                 return namespaceOf(child, prefix.data(), prefix.size());
-        if (!resolved_ || prefix != prefix_) {
+        if (!resolved_ || !sameText(prefix, prefix_)) {
             prefix_ = prefix;
             ns_ = namespaceOf(parent_, prefix.data(), prefix.size());
             resolved_ = true;
@@ -375,7 +395,7 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
             continue;
         const char* name = c.name();
         const char* local = localName(name);
-        if (std::strcmp(local, list.itemName) != 0)
+        if (!sameText(local, list.itemName))
             continue;  // unknown element
         const pugi::xml_attribute attributes = c.first_attribute();
         if (!namespaces.in(c, name, local, attributes, list.ns))
@@ -420,8 +440,10 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         // Members arrive in table order, so look from the last match first.
         int found = -1;
         for (int k = 0; k < info.memberCount && found < 0; ++k) {
-            const int i = (cursor + k) % info.memberCount;
-            if (std::strcmp(info.members[i].name, local) == 0)
+            int i = cursor + k;  // cursor is at most memberCount
+            if (i >= info.memberCount)
+                i -= info.memberCount;
+            if (sameText(info.members[i].name, local))
                 found = i;
         }
         // Members are qualified in the namespace of the record type that

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vorna::soap::detail {
 
 namespace {
@@ -98,8 +102,8 @@ void checkCharacters(const QByteArray& utf8)
 // Whether `b` is valid UTF-8 (shortest forms, no surrogates, nothing past
 // U+10FFFF) holding only characters XML allows: one pass in place of a
 // validity pass and a character pass. Plain ASCII goes eight bytes at a
-// time. A false answer says only that one of the two checks fails: the
-// caller runs them one by one to say which, and where.
+// time, sixteen where SSE2 is. A false answer says only that one of the two
+// checks fails: the caller runs them one by one to say which, and where.
 bool isCleanUtf8(const QByteArray& b)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
@@ -107,6 +111,17 @@ bool isCleanUtf8(const QByteArray& b)
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     while (p < e) {
+#if defined(__SSE2__)
+        if (e - p >= 16) {
+            // As signed bytes, those at or above 0x80 are negative: one
+            // compare finds them and the controls.
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20))) == 0) {
+                p += 16;
+                continue;
+            }
+        }
+#endif
         if (e - p >= 8) {
             std::uint64_t w;
             std::memcpy(&w, p, 8);
@@ -454,17 +469,10 @@ private:
 // Checks a qualified name (element or attribute) and returns its prefix.
 std::string_view prefixOf(const char* qname, const char* what, const char* element)
 {
-    // Names are short: one pass of plain compares beats two library calls.
-    const char* colon = nullptr;
-    const char* p = qname;
-    for (; *p; ++p)
-        if (*p == ':' && !colon)
-            colon = p;
-        else if (*p == ':')
-            break;
+    const char* colon = std::strchr(qname, ':');
     if (!colon)
         return {};
-    if (colon == qname || !colon[1] || *p)
+    if (colon == qname || !colon[1] || std::strchr(colon + 1, ':'))
         malformed(QStringLiteral("%1 name %2 in element %3 is not a qualified name")
                       .arg(QLatin1StringView(what), shownName(qname), shownName(element)));
     return std::string_view(qname, size_t(colon - qname));
