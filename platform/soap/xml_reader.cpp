@@ -362,8 +362,8 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
                  .arg(shown(trimmed(text(n))), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
         return false;
     }
-    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(text(n)); return true;
-    case Kind::Decimal: slot.obj = TXSDecimal::fromXS(text(n)); return true;
+    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(textOf(n)); return true;
+    case Kind::Decimal: slot.obj = std::make_unique<TXSDecimal>(textOf(n)); return true;
     case Kind::StreamBody: {
         auto r = QByteArray::fromBase64Encoding(textOf(n).toLatin1().trimmed(),
                                                 QByteArray::AbortOnBase64DecodingErrors);

@@ -6,8 +6,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <optional>
-#include <type_traits>
 
 namespace vorna::soap {
 
@@ -27,61 +25,28 @@ VariantBox::~VariantBox() = default;
 namespace {
 
 // Reads exactly `n` digits at `pos`; -1 when they are not there.
-template <class Char>
-int digits(const Char* t, qsizetype size, qsizetype& pos, int n)
+int digits(QStringView t, qsizetype& pos, int n)
 {
-    if (pos + n > size)
+    if (pos + n > t.size())
         return -1;
     int v = 0;
     for (int k = 0; k < n; ++k) {
-        const char16_t c = char16_t(t[pos + k]);
+        const QChar c = t[pos + k];
         if (c < u'0' || c > u'9')
             return -1;
-        v = v * 10 + (c - u'0');
+        v = v * 10 + (c.unicode() - u'0');
     }
     pos += n;
     return v;
 }
 
-template <class Char>
-bool expect(const Char* t, qsizetype size, qsizetype& pos, char16_t c)
+bool expect(QStringView t, qsizetype& pos, char16_t c)
 {
-    if (pos < size && char16_t(t[pos]) == c) {
+    if (pos < t.size() && t[pos] == c) {
         ++pos;
         return true;
     }
     return false;
-}
-
-template <class Char>
-bool isDigit(Char c)
-{
-    return c >= Char('0') && c <= Char('9');
-}
-
-// UTF-8 text of ASCII characters only, without the white space around it
-// (the white space QStringView::trimmed takes away, among ASCII characters);
-// nullopt when there is a character beyond ASCII.
-std::optional<std::string_view> asciiTrimmed(std::string_view t)
-{
-    for (char c : t)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return std::nullopt;
-    const auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!t.empty() && space(t.front()))
-        t.remove_prefix(1);
-    while (!t.empty() && space(t.back()))
-        t.remove_suffix(1);
-    return t;
-}
-
-template <class Char>
-QString fromChars(const Char* s, qsizetype n)
-{
-    if constexpr (std::is_same_v<Char, char>)
-        return QString::fromLatin1(s, n);
-    else
-        return QString(reinterpret_cast<const QChar*>(s), n);
 }
 
 } // namespace
@@ -110,80 +75,63 @@ TXSDateTime::TXSDateTime(const QDateTime& dt)
 std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
 {
     const QStringView t = text.trimmed();
-    if (auto r = parse(t.utf16(), t.size()))
-        return r;
-    throw ESoapError(QStringLiteral("Invalid xs:dateTime value \"%1\"").arg(text.left(64)));
-}
-
-std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(std::string_view utf8)
-{
-    const std::optional<std::string_view> t = asciiTrimmed(utf8);
-    if (t) {
-        if (auto r = parse(t->data(), qsizetype(t->size())))
-            return r;
-    }
-    // Refused, or beyond ASCII (no digit there, but white space may be):
-    // as text, which words the refusal too.
-    return fromXS(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
-}
-
-template <class Char>
-std::unique_ptr<TXSDateTime> TXSDateTime::parse(const Char* t, qsizetype n)
-{
+    auto fail = [&]() -> std::unique_ptr<TXSDateTime> {
+        throw ESoapError(QStringLiteral("Invalid xs:dateTime value \"%1\"").arg(text.left(64)));
+    };
     auto r = std::make_unique<TXSDateTime>();
     qsizetype p = 0;
     // Years 0001..9999; the contracts never carry others.
-    if ((r->year_ = digits(t, n, p, 4)) < 1 || !expect(t, n, p, u'-'))
-        return nullptr;
-    if ((r->month_ = digits(t, n, p, 2)) < 1 || r->month_ > 12 || !expect(t, n, p, u'-'))
-        return nullptr;
-    r->day_ = digits(t, n, p, 2);
-    if (r->day_ < 1 || r->day_ > QDate(r->year_, r->month_, 1).daysInMonth() || !expect(t, n, p, u'T'))
-        return nullptr;
-    r->hour_ = digits(t, n, p, 2);
-    if (r->hour_ < 0 || r->hour_ > 24 || !expect(t, n, p, u':'))
-        return nullptr;
-    r->minute_ = digits(t, n, p, 2);
-    if (r->minute_ < 0 || r->minute_ > 59 || !expect(t, n, p, u':'))
-        return nullptr;
-    r->second_ = digits(t, n, p, 2);
+    if ((r->year_ = digits(t, p, 4)) < 1 || !expect(t, p, u'-'))
+        return fail();
+    if ((r->month_ = digits(t, p, 2)) < 1 || r->month_ > 12 || !expect(t, p, u'-'))
+        return fail();
+    r->day_ = digits(t, p, 2);
+    if (r->day_ < 1 || r->day_ > QDate(r->year_, r->month_, 1).daysInMonth() || !expect(t, p, u'T'))
+        return fail();
+    r->hour_ = digits(t, p, 2);
+    if (r->hour_ < 0 || r->hour_ > 24 || !expect(t, p, u':'))
+        return fail();
+    r->minute_ = digits(t, p, 2);
+    if (r->minute_ < 0 || r->minute_ > 59 || !expect(t, p, u':'))
+        return fail();
+    r->second_ = digits(t, p, 2);
     if (r->second_ < 0 || r->second_ > 59)
-        return nullptr;
-    if (expect(t, n, p, u'.')) {
+        return fail();
+    if (expect(t, p, u'.')) {
         const qsizetype start = p;
-        while (p < n && isDigit(t[p]))
+        while (p < t.size() && t[p] >= u'0' && t[p] <= u'9')
             ++p;
         if (p == start)
-            return nullptr;
-        r->fraction_ = fromChars(t + start, p - start);
+            return fail();
+        r->fraction_ = t.mid(start, p - start).toString();
     }
-    if (expect(t, n, p, u'Z')) {
+    if (expect(t, p, u'Z')) {
         r->hasZone_ = true;
-    } else if (p < n && (t[p] == Char('+') || t[p] == Char('-'))) {
-        const int sign = t[p] == Char('-') ? -1 : 1;
+    } else if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) {
+        const int sign = t[p] == u'-' ? -1 : 1;
         ++p;
-        const int hh = digits(t, n, p, 2);
-        if (hh < 0 || hh > 14 || !expect(t, n, p, u':'))
-            return nullptr;
-        const int mm = digits(t, n, p, 2);
+        const int hh = digits(t, p, 2);
+        if (hh < 0 || hh > 14 || !expect(t, p, u':'))
+            return fail();
+        const int mm = digits(t, p, 2);
         if (mm < 0 || mm > 59)
-            return nullptr;
+            return fail();
         r->hasZone_ = true;
         r->zoneMinutes_ = sign * (hh * 60 + mm);
     }
-    if (p != n)
-        return nullptr;
+    if (p != t.size())
+        return fail();
     // 24:00:00 is the first instant of the next day; nothing past it is a
     // time of day.
     if (r->hour_ == 24) {
         if (r->minute_ != 0 || r->second_ != 0)
-            return nullptr;
+            return fail();
         for (QChar c : r->fraction_)
             if (c != u'0')
-                return nullptr;
+                return fail();
         const QDate next = QDate(r->year_, r->month_, r->day_).addDays(1);
         if (next.year() > 9999)
-            return nullptr;
+            return fail();
         r->year_ = next.year();
         r->month_ = next.month();
         r->day_ = next.day();
@@ -264,46 +212,24 @@ std::unique_ptr<TXSDecimal> TXSDecimal::fromDouble(double v)
     return std::make_unique<TXSDecimal>(QString::fromStdString(text));
 }
 
-namespace {
-
-template <class Char>
-bool isDecimal(const Char* t, qsizetype n)
+bool TXSDecimal::isValid(QStringView t)
 {
     qsizetype p = 0;
-    if (p < n && (t[p] == Char('+') || t[p] == Char('-')))
+    if (p < t.size() && (t[p] == u'+' || t[p] == u'-'))
         ++p;
     qsizetype intDigits = 0, fracDigits = 0;
-    while (p < n && isDigit(t[p])) {
+    while (p < t.size() && t[p] >= u'0' && t[p] <= u'9') {
         ++p;
         ++intDigits;
     }
-    if (p < n && t[p] == Char('.')) {
+    if (p < t.size() && t[p] == u'.') {
         ++p;
-        while (p < n && isDigit(t[p])) {
+        while (p < t.size() && t[p] >= u'0' && t[p] <= u'9') {
             ++p;
             ++fracDigits;
         }
     }
-    return p == n && intDigits + fracDigits > 0;
-}
-
-} // namespace
-
-bool TXSDecimal::isValid(QStringView t)
-{
-    return isDecimal(t.utf16(), t.size());
-}
-
-std::unique_ptr<TXSDecimal> TXSDecimal::fromXS(std::string_view utf8)
-{
-    const std::optional<std::string_view> t = asciiTrimmed(utf8);
-    if (t && isDecimal(t->data(), qsizetype(t->size()))) {
-        auto r = std::make_unique<TXSDecimal>();
-        r->text_ = QString::fromLatin1(t->data(), qsizetype(t->size()));
-        return r;
-    }
-    // Refused, or beyond ASCII: as text, which words the refusal too.
-    return std::make_unique<TXSDecimal>(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    return p == t.size() && intDigits + fracDigits > 0;
 }
 
 } // namespace vorna::soap

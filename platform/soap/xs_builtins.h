@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-#include <string_view>
 
 namespace vorna::soap {
 
@@ -25,8 +24,6 @@ public:
     // 24:00:00 (allowed with nothing past it) is stored as 00:00:00 of the
     // next day, the same instant.
     static std::unique_ptr<TXSDateTime> fromXS(QStringView text);
-    // The same from UTF-8 text, as a received document holds it.
-    static std::unique_ptr<TXSDateTime> fromXS(std::string_view utf8);
     QString NativeToXS() const;
     QDateTime AsDateTime() const;
 
@@ -40,10 +37,6 @@ public:
     int zoneOffsetMinutes() const { return zoneMinutes_; }
 
 private:
-    // Null when `t` (trimmed) is not a lexical form.
-    template <class Char>
-    static std::unique_ptr<TXSDateTime> parse(const Char* t, qsizetype size);
-
     int year_ = 1, month_ = 1, day_ = 1, hour_ = 0, minute_ = 0, second_ = 0;
     QString fraction_;  // digits after the decimal point, empty when none
     bool hasZone_ = false;
@@ -59,8 +52,6 @@ public:
     explicit TXSDecimal(QStringView text);
     ~TXSDecimal() override;
 
-    // The same from UTF-8 text, as a received document holds it.
-    static std::unique_ptr<TXSDecimal> fromXS(std::string_view utf8);
     static TXSDecimal fromInt64(qint64 v);
     // The shortest decimal that reads back as v, never in exponent form
     // (1e-07 becomes 0.0000001); throws ESoapError for infinities and NaN.

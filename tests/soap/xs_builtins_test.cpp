@@ -40,37 +40,6 @@ TEST(TXSDateTime, RefusesInvalidValues)
         EXPECT_THROW(TXSDateTime::fromXS(QString::fromLatin1(text)), ESoapError) << text;
 }
 
-// What a received document holds is read from its UTF-8 text: the outcome,
-// the value or the refusal's words, is the same as from the text as a
-// QString, white space beyond ASCII included.
-TEST(XSValues, ReadFromUtf8AsFromText)
-{
-    const auto outcome = [](auto read) -> QString {
-        try {
-            return QStringLiteral("value ") + read();
-        } catch (const ESoapError& e) {
-            return QStringLiteral("refused ") + e.message();
-        }
-    };
-    const char* const dates[] = {"2024-02-29T23:59:58", " 2024-01-02T03:04:05Z\n", "2024-01-02T03:04:05.1234567-03:00",
-                                 "2024-12-31T24:00:00", "2024-12-31T24:00:00.000+01:00", "\xc2\xa0" "2024-01-02T03:04:05",
-                                 "2024-01-02T03:04:05\xe2\x80\xa8", "", "2024-02-30T00:00:00", "2024-01-01T24:00:01",
-                                 "2024-01-01T00:00:00.", "2024-01-01T00:00:00+15:00", "2024-01-01T00:00:00Zjunk",
-                                 "\xef\xbc\x92" "024-01-01T00:00:00", "9999-12-31T24:00:00", "\v2024-01-01T00:00:00\f"};
-    for (const char* text : dates) {
-        const QString viaText = outcome([&] { return TXSDateTime::fromXS(QString::fromUtf8(text))->NativeToXS(); });
-        const QString viaUtf8 = outcome([&] { return TXSDateTime::fromXS(std::string_view(text))->NativeToXS(); });
-        EXPECT_EQ(viaUtf8, viaText) << text;
-    }
-    const char* const decimals[] = {"0", "-0.00", " +1 ", "12345678901234567890.1234567890123456789", ".5", "7.",
-                                    "\xc2\xa0" "3.10", "", ".", "-", "1e3", "1,5", "NaN", "1 000", "\xd9\xa1"};
-    for (const char* text : decimals) {
-        const QString viaText = outcome([&] { return TXSDecimal(QString::fromUtf8(text)).DecimalString(); });
-        const QString viaUtf8 = outcome([&] { return TXSDecimal::fromXS(std::string_view(text))->DecimalString(); });
-        EXPECT_EQ(viaUtf8, viaText) << text;
-    }
-}
-
 TEST(TXSDateTime, FromQtKeepsTheZoneOnlyWhenThereIsOne)
 {
     EXPECT_EQ(TXSDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))).NativeToXS(), QStringLiteral("2024-05-06T07:08:09"));
