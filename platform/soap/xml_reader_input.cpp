@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -116,10 +117,11 @@ bool isCleanUtf8(const QByteArray& b)
             // As signed bytes, those at or above 0x80 are negative: one
             // compare finds them and the controls.
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            if (_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20))) == 0) {
-                p += 16;
+            const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+            // Past the plain bytes, to the first that needs a look.
+            p += mask == 0 ? 16 : __builtin_ctz(unsigned(mask));
+            if (mask == 0)
                 continue;
-            }
         }
 #endif
         if (e - p >= 8) {
@@ -447,7 +449,9 @@ public:
     }
     bool bound(std::string_view prefix)
     {
-        if (known_ && prefix == known_prefix_)
+        // Prefixes are a few characters: compared in place.
+        if (known_ && prefix.size() == known_prefix_.size()
+            && std::equal(prefix.begin(), prefix.end(), known_prefix_.begin()))
             return true;
         if (prefix == "xml")
             return true;
@@ -478,13 +482,15 @@ std::string_view prefixOf(const char* qname, const char* what, const char* eleme
     return std::string_view(qname, size_t(colon - qname));
 }
 
-void enterElement(pugi::xml_node n, Scope& scope, std::string& buffer)
+// `buffer` is null when the document holds no "&" at all, so that no value
+// needs looking at for references.
+void enterElement(pugi::xml_node n, Scope& scope, std::string* buffer)
 {
     const char* name = n.name();
     const pugi::xml_attribute attributes = n.first_attribute();
     for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
-        if (expandReferences(a.value(), buffer, n))
-            a.set_value(buffer.c_str());
+        if (buffer && expandReferences(a.value(), *buffer, n))
+            a.set_value(buffer->c_str());
         const char* an = a.name();
         if (std::strcmp(an, "xmlns") == 0) {
             scope.declare({}, a.value());
@@ -555,6 +561,8 @@ void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
     Scope scope;
     std::vector<size_t> marks;
     std::string buffer;
+    // The parse expands no reference, so every "&" of the text is still in it.
+    std::string* const references = utf8.find('&') == std::string_view::npos ? nullptr : &buffer;
     const pugi::xml_node root = doc.document_element();
     pugi::xml_node n = root;
     for (;;) {
@@ -563,12 +571,12 @@ void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
             if (int(marks.size()) >= maxDepth)
                 tooDeep(n.name(), maxDepth);
             marks.push_back(scope.size());
-            enterElement(n, scope, buffer);
+            enterElement(n, scope, references);
             if (pugi::xml_node c = n.first_child()) {
                 n = c;
                 continue;
             }
-        } else if (type == pugi::node_pcdata) {
+        } else if (type == pugi::node_pcdata && references) {
             if (expandReferences(n.value(), buffer, n))
                 n.set_value(buffer.c_str());
         }
