@@ -1,6 +1,9 @@
 // Writing and reading a large nested record tree through the data-contract
 // runtime, against building and parsing the same document directly with
-// pugixml. The runtime's goal is to stay within 1.5x of pugixml.
+// pugixml. Goals: writing within 1.5x of pugixml building the same document;
+// reading (objects built) within 4x of pugixml parsing and walking it (no
+// objects: a floor). Wall time, CPU time and, where the kernel lets a
+// process count them, instructions: `soap_bench --help` says more.
 
 #include "platform/soap/soap_array.h"
 #include "platform/soap/xml_reader.h"
@@ -10,7 +13,13 @@
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
-#include <sstream>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <linux/perf_event.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace vorna::soap;
 
@@ -98,26 +107,93 @@ std::unique_ptr<TRemotable> carga(int pedidos)
 
 constexpr int kPedidos = 2000;
 
+// Instructions this thread runs in user space, where perf_event_open is
+// allowed (not in every virtual machine or container): a figure that a
+// shared machine does not blur the way it blurs time.
+class InstructionCounter {
+public:
+    InstructionCounter()
+    {
+        perf_event_attr attr{};
+        attr.size = sizeof attr;
+        attr.type = PERF_TYPE_HARDWARE;
+        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
+        attr.disabled = 1;
+        attr.exclude_kernel = 1;
+        attr.exclude_hv = 1;
+        fd_ = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
+    }
+    ~InstructionCounter()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    InstructionCounter(const InstructionCounter&) = delete;
+    InstructionCounter& operator=(const InstructionCounter&) = delete;
+
+    bool available() const { return fd_ >= 0; }
+    void start()
+    {
+        ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
+        ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
+    }
+    std::uint64_t stop()
+    {
+        ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
+        std::uint64_t n = 0;
+        return read(fd_, &n, sizeof n) == sizeof n ? n : 0;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Runs the timed loop of a benchmark, counting its instructions when that is
+// possible ("instructions" is then a column, per iteration).
+template <class Body>
+void timed(benchmark::State& state, Body body)
+{
+    InstructionCounter counter;
+    if (counter.available())
+        counter.start();
+    for (auto _ : state)
+        body();
+    if (counter.available())
+        state.counters["instructions"] = benchmark::Counter(double(counter.stop()), benchmark::Counter::kAvgIterations);
+}
+
+// The document both readers read, written once.
+const QByteArray& readInput()
+{
+    static const QByteArray xml = WriteDocument(*carga(kPedidos));
+    return xml;
+}
+
 void BM_RuntimeWrite(benchmark::State& state)
 {
     const auto tree = carga(kPedidos);
     size_t bytes = 0;
-    for (auto _ : state) {
+    timed(state, [&] {
         QByteArray xml = WriteDocument(*tree);
         bytes = size_t(xml.size());
         benchmark::DoNotOptimize(xml);
-    }
+    });
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 BENCHMARK(BM_RuntimeWrite)->Unit(benchmark::kMillisecond);
 
+// One read, the objects freed again: what an iteration costs. Not inlined,
+// so that callgrind can count it alone (see --help).
+[[gnu::noinline]] void runtimeReadOnce(const QByteArray& xml)
+{
+    auto obj = ReadDocument(xml, kCarga);
+    benchmark::DoNotOptimize(obj);
+}
+
 void BM_RuntimeRead(benchmark::State& state)
 {
-    const QByteArray xml = WriteDocument(*carga(kPedidos));
-    for (auto _ : state) {
-        auto obj = ReadDocument(xml, kCarga);
-        benchmark::DoNotOptimize(obj);
-    }
+    const QByteArray& xml = readInput();
+    timed(state, [&] { runtimeReadOnce(xml); });
     state.SetBytesProcessed(int64_t(xml.size()) * state.iterations());
 }
 BENCHMARK(BM_RuntimeRead)->Unit(benchmark::kMillisecond);
@@ -183,40 +259,130 @@ void BM_PugixmlBuild(benchmark::State& state)
         return;
     }
     size_t bytes = 0;
-    for (auto _ : state) {
+    timed(state, [&] {
         std::string out = pugixmlBuild(tree.get());
         bytes = out.size();
         benchmark::DoNotOptimize(out);
-    }
+    });
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 BENCHMARK(BM_PugixmlBuild)->Unit(benchmark::kMillisecond);
 
 // Parsing the same document with pugixml and walking every element, without
 // building objects: the floor for the runtime's reader.
+[[gnu::noinline]] void pugixmlParseOnce(const QByteArray& xml)
+{
+    pugi::xml_document doc;
+    doc.load_buffer(xml.constData(), size_t(xml.size()));
+    size_t texts = 0;
+    for (pugi::xml_node p : doc.document_element().child("q1:Pedidos").children())
+        for (pugi::xml_node m : p.children())
+            texts += std::strlen(m.child_value());
+    benchmark::DoNotOptimize(texts);
+}
+
 void BM_PugixmlParse(benchmark::State& state)
 {
-    const QByteArray xml = WriteDocument(*carga(kPedidos));
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        doc.load_buffer(xml.constData(), size_t(xml.size()));
-        size_t texts = 0;
-        for (pugi::xml_node p : doc.document_element().child("q1:Pedidos").children())
-            for (pugi::xml_node m : p.children())
-                texts += std::strlen(m.child_value());
-        benchmark::DoNotOptimize(texts);
-    }
+    const QByteArray& xml = readInput();
+    timed(state, [&] { pugixmlParseOnce(xml); });
     state.SetBytesProcessed(int64_t(xml.size()) * state.iterations());
 }
 BENCHMARK(BM_PugixmlParse)->Unit(benchmark::kMillisecond);
+
+// The pairs' ratios of CPU time and of instructions, beside the wall-time
+// ratios the shared reporter prints.
+class CpuAndInstructionRatios : public vorna::bench::MedianRatioReporter {
+public:
+    explicit CpuAndInstructionRatios(std::vector<vorna::bench::Pair> pairs)
+        : MedianRatioReporter(pairs), pairs_(std::move(pairs))
+    {
+    }
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.run_type != Run::RT_Aggregate || r.aggregate_name != "median")
+                continue;
+            cpu_[r.run_name.str()] = r.GetAdjustedCPUTime();
+            if (const auto it = r.counters.find("instructions"); it != r.counters.end())
+                instructions_[r.run_name.str()] = it->second.value;
+        }
+        MedianRatioReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override
+    {
+        MedianRatioReporter::Finalize();
+        const auto ratio = [](const std::map<std::string, double>& m, const vorna::bench::Pair& p) {
+            const auto o = m.find(p.ours);
+            const auto r = m.find(p.reference);
+            return o == m.end() || r == m.end() || r->second <= 0 ? 0.0 : o->second / r->second;
+        };
+        for (const vorna::bench::Pair& p : pairs_) {
+            if (ratio(cpu_, p) <= 0)
+                continue;  // a side filtered out
+            std::printf("%s / %s: CPU %.2fx", p.ours.c_str(), p.reference.c_str(), ratio(cpu_, p));
+            if (const double i = ratio(instructions_, p); i > 0)
+                std::printf(", instructions %.2fx", i);
+            else
+                std::printf(", instructions not counted here (perf_event_open refused; see --help)");
+            std::printf("\n");
+        }
+    }
+
+private:
+    std::vector<vorna::bench::Pair> pairs_;
+    std::map<std::string, double> cpu_;
+    std::map<std::string, double> instructions_;
+};
+
+const char kUsage[] =
+    "soap_bench: the data-contract runtime against pugixml on one document of 2,000 orders.\n"
+    "\n"
+    "  BM_RuntimeWrite / BM_PugixmlBuild  writing the document from the same objects (goal: within 1.5x)\n"
+    "  BM_RuntimeRead  / BM_PugixmlParse  reading it: objects built and freed again / pugixml parsing\n"
+    "                                     and walking it, no objects: the floor (goal: within 4x)\n"
+    "\n"
+    "Each benchmark runs five times; the table shows wall time, CPU time and, where perf_event_open\n"
+    "is allowed, user-space instructions per iteration; the pairs' ratios follow, of the medians.\n"
+    "On a shared machine the instructions are the steady figure. Where the kernel refuses the\n"
+    "counter, callgrind counts them per iteration:\n"
+    "  valgrind --tool=callgrind --toggle-collect='*runtimeReadOnce*' soap_bench \\\n"
+    "      --benchmark_filter=BM_RuntimeRead --benchmark_repetitions=1 --benchmark_min_time=0.01\n"
+    "  (and '*pugixmlParseOnce*' with BM_PugixmlParse); divide the total by the calls.\n"
+    "\n"
+    "Options: --help, and Google Benchmark's own (--benchmark_filter=REGEX,\n"
+    "--benchmark_repetitions=N, --benchmark_min_time=SECONDS, --benchmark_format=json, ...).\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return vorna::bench::RunPaired(
-        argc, argv,
-        {{"BM_RuntimeWrite", "BM_PugixmlBuild", "runtime write / pugixml build of the same document", 1.5},
-         {"BM_RuntimeRead", "BM_PugixmlParse",
-          "runtime read (objects built) / pugixml parse and walk (no objects): the floor", 0}});
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    std::vector<vorna::bench::Pair> pairs{
+        {"BM_RuntimeWrite", "BM_PugixmlBuild", "runtime write / pugixml build of the same document", 1.5},
+        {"BM_RuntimeRead", "BM_PugixmlParse",
+         "runtime read (objects built) / pugixml parse and walk (no objects): the floor", 4}};
+    // Five runs of each unless told otherwise, as every paired bench does.
+    std::vector<char*> args(argv, argv + argc);
+    bool given = false;
+    for (char* a : args)
+        given = given || std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+    std::string reps = "--benchmark_repetitions=5";
+    std::string aggregates = "--benchmark_report_aggregates_only=true";
+    if (!given) {
+        args.push_back(reps.data());
+        args.push_back(aggregates.data());
+    }
+    int count = int(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    CpuAndInstructionRatios reporter(std::move(pairs));
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }

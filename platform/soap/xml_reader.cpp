@@ -103,12 +103,6 @@ bool holdsObject(Kind k)
 
 } // namespace
 
-const char* localName(const char* qname)
-{
-    const char* colon = std::strchr(qname, ':');
-    return colon ? colon + 1 : qname;
-}
-
 const char* namespaceOf(pugi::xml_node node, const char* prefix, size_t prefixLen)
 {
     const std::string_view wanted(prefix, prefixLen);
@@ -141,6 +135,26 @@ bool isElement(pugi::xml_node n, const char* ns, const char* local)
 
 namespace {
 
+// Whether two short strings are equal: names and prefixes are a few
+// characters, compared faster in place than through a library call.
+bool sameText(const char* a, const char* b)
+{
+    for (; *a == *b; ++a, ++b)
+        if (!*a)
+            return true;
+    return false;
+}
+
+bool sameText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The namespaces of one element's children. A child that declares no
 // namespace of its own resolves a prefix as its parent does, so the walk up
 // the tree is done once per prefix, not once per child.
@@ -148,15 +162,15 @@ class ChildNamespaces {
 public:
     explicit ChildNamespaces(pugi::xml_node parent) : parent_(parent) {}
 
-    const char* of(pugi::xml_node child)
+    // `local` is the child's name past its prefix, `attributes` its first
+    // attribute.
+    const char* of(pugi::xml_node child, const char* name, const char* local, pugi::xml_attribute attributes)
     {
-        const char* name = child.name();
-        const char* local = localName(name);
         const std::string_view prefix(name, local == name ? 0 : size_t(local - name - 1));
-        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute())
+        for (pugi::xml_attribute a = attributes; a; a = a.next_attribute())
             if (std::strncmp(a.name(), "xmlns", 5) == 0)
                 return namespaceOf(child, prefix.data(), prefix.size());
-        if (!resolved_ || prefix != prefix_) {
+        if (!resolved_ || !sameText(prefix, prefix_)) {
             prefix_ = prefix;
             ns_ = namespaceOf(parent_, prefix.data(), prefix.size());
             resolved_ = true;
@@ -164,11 +178,28 @@ public:
         return ns_;
     }
 
+    // Whether the child is qualified in `ns`. The namespace names compared
+    // are long and mostly the same declaration's, so a match is remembered
+    // by the declaration's address.
+    bool in(pugi::xml_node child, const char* name, const char* local, pugi::xml_attribute attributes, const char* ns)
+    {
+        const char* mine = of(child, name, local, attributes);
+        if (mine == matched_ && ns == matchedWith_)
+            return true;
+        if (std::strcmp(mine, ns) != 0)
+            return false;
+        matched_ = mine;
+        matchedWith_ = ns;
+        return true;
+    }
+
 private:
     pugi::xml_node parent_;
     std::string_view prefix_;  // points into a child's name: the document outlives this
     const char* ns_ = "";
     bool resolved_ = false;
+    const char* matched_ = nullptr;
+    const char* matchedWith_ = nullptr;
 };
 
 } // namespace
@@ -179,7 +210,13 @@ void Reader::parse(const QByteArray& xml)
         throw ESoapError(QStringLiteral("Document too large: %1 bytes (limit %2)").arg(xml.size()).arg(limits_.maxBytes));
     text_ = DecodeDocument(xml);
     const std::string_view utf8(text_.constData(), size_t(text_.size()));
-    CheckNesting(utf8, limits_.maxDepth);
+    // Nesting is checked on the tree, as it is walked. A document refused for
+    // another reason is refused for its depth first if it has both faults:
+    // the text pass, run over the document as received, says which.
+    const auto nestingFirst = [&] {
+        const QByteArray received = DecodeDocument(xml);
+        CheckNesting(std::string_view(received.constData(), size_t(received.size())), limits_.maxDepth);
+    };
     // References are expanded by CheckTree, which refuses those the parser
     // would keep as text; whitespace-only text is kept, as a string may be
     // nothing else; fragments are parsed so that what lies beside the root
@@ -188,9 +225,16 @@ void Reader::parse(const QByteArray& xml)
                            | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment;
     const pugi::xml_parse_result r =
         doc_.load_buffer_inplace(text_.data(), size_t(text_.size()), options, pugi::encoding_utf8);
-    if (!r)
+    if (!r) {
+        nestingFirst();
         throw ESoapError(QStringLiteral("Malformed XML at offset %1: %2").arg(r.offset).arg(QLatin1StringView(r.description())));
-    CheckTree(doc_, utf8);
+    }
+    try {
+        CheckTree(doc_, utf8, limits_.maxDepth);
+    } catch (const ESoapError&) {
+        nestingFirst();
+        throw;
+    }
 }
 
 void Reader::checkDepth(int depth, pugi::xml_node n) const
@@ -207,9 +251,9 @@ void Reader::warn(const QString& w)
         report_->warnings.append(w);
 }
 
-bool Reader::isNil(pugi::xml_node n) const
+bool Reader::isNil(pugi::xml_node n, pugi::xml_attribute attributes) const
 {
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
         const char* name = a.name();
         const char* local = localName(name);
         if (std::strcmp(local, "nil") != 0 || local == name)
@@ -347,11 +391,17 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
     std::unique_ptr<TArrayBase> items(list.create());
     ChildNamespaces namespaces(n);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || std::strcmp(localName(c.name()), list.itemName) != 0
-            || std::strcmp(namespaces.of(c), list.ns) != 0)
+        if (c.type() != pugi::node_element)
+            continue;
+        const char* name = c.name();
+        const char* local = localName(name);
+        if (!sameText(local, list.itemName))
+            continue;  // unknown element
+        const pugi::xml_attribute attributes = c.first_attribute();
+        if (!namespaces.in(c, name, local, attributes, list.ns))
             continue;  // unknown element
         Slot& item = items->appendSlot();
-        if (isNil(c)) {
+        if (isNil(c, attributes)) {
             if (!holdsObject(list.item.kind))
                 throw ESoapError(QStringLiteral("Item %1 of list %2 in element %3 is nil, but items of %2 cannot be nil")
                                      .arg(items->size())
@@ -385,22 +435,28 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
         if (c.type() != pugi::node_element)
             continue;
-        const char* local = localName(c.name());
+        const char* name = c.name();
+        const char* local = localName(name);
         // Members arrive in table order, so look from the last match first.
         int found = -1;
         for (int k = 0; k < info.memberCount && found < 0; ++k) {
-            const int i = (cursor + k) % info.memberCount;
-            if (std::strcmp(info.members[i].name, local) == 0)
+            int i = cursor + k;  // cursor is at most memberCount
+            if (i >= info.memberCount)
+                i -= info.memberCount;
+            if (sameText(info.members[i].name, local))
                 found = i;
         }
         // Members are qualified in the namespace of the record type that
         // declares them; a namesake of another namespace is unknown.
-        if (found < 0 || std::strcmp(namespaces.of(c), info.ns) != 0)
+        if (found < 0)
+            continue;  // unknown element
+        const pugi::xml_attribute attributes = c.first_attribute();
+        if (!namespaces.in(c, name, local, attributes, info.ns))
             continue;  // unknown element
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
         Slot& s = obj.slot(found);
-        if (isNil(c)) {
+        if (isNil(c, attributes)) {
             if (!isNillable(m.occurs))
                 throw ESoapError(QStringLiteral("Element %1 is nil, but member %1 of %2 cannot be nil")
                                      .arg(QString::fromUtf8(m.name), QString::fromUtf8(info.name)));

@@ -10,8 +10,15 @@
 
 namespace vorna::soap::detail {
 
-// The element's name without its prefix.
-const char* localName(const char* qname);
+// The element's name without its prefix. Names are short: a plain loop
+// beats a library call.
+inline const char* localName(const char* qname)
+{
+    for (const char* p = qname; *p; ++p)
+        if (*p == ':')
+            return p + 1;
+    return qname;
+}
 
 // Resolves a prefix ("" for the default namespace) in scope at `node`; ""
 // when it is not bound (the parse refuses unbound prefixes, so for a parsed
@@ -34,7 +41,7 @@ public:
 
     // Whether the element carries xsi:nil="true"; a value that is not a
     // boolean is refused.
-    bool isNil(pugi::xml_node n) const;
+    bool isNil(pugi::xml_node n) const { return isNil(n, n.first_attribute()); }
     void recordContent(pugi::xml_node n, TRemotable& obj, int depth);
     // Stores the element's value in `slot`; false when the slot stays unset
     // (an enumeration text that is not a member, reported as a warning). The
@@ -46,6 +53,8 @@ private:
     void checkDocument();
     void checkDepth(int depth, pugi::xml_node n) const;
     void checkNilContent(pugi::xml_node n) const;
+    // The same, given the element's first attribute.
+    bool isNil(pugi::xml_node n, pugi::xml_attribute attributes) const;
     void warn(const QString& w);
     std::string_view text(pugi::xml_node n) const;
     int enumOrdinal(pugi::xml_node n, const EnumInfo& e) const;

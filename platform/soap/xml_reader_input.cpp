@@ -5,9 +5,15 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorna::soap::detail {
 
@@ -94,6 +100,73 @@ void checkCharacters(const QByteArray& utf8)
     }
 }
 
+// Whether `b` is valid UTF-8 (shortest forms, no surrogates, nothing past
+// U+10FFFF) holding only characters XML allows: one pass in place of a
+// validity pass and a character pass. Plain ASCII goes eight bytes at a
+// time, sixteen where SSE2 is. A false answer says only that one of the two
+// checks fails: the caller runs them one by one to say which, and where.
+bool isCleanUtf8(const QByteArray& b)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    const unsigned char* const e = p + b.size();
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    while (p < e) {
+#if defined(__SSE2__)
+        if (e - p >= 16) {
+            // As signed bytes, those at or above 0x80 are negative: one
+            // compare finds them and the controls.
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const int mask = _mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+            // Past the plain bytes, to the first that needs a look.
+            p += mask == 0 ? 16 : __builtin_ctz(unsigned(mask));
+            if (mask == 0)
+                continue;
+        }
+#endif
+        if (e - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            // No byte at or above 0x80 and none below 0x20.
+            if (((w | (w - kOnes * 0x20)) & kHigh) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+        const std::ptrdiff_t left = e - p;
+        if (c >= 0xC2 && c <= 0xDF) {
+            if (left < 2 || (p[1] & 0xC0) != 0x80)
+                return false;
+            p += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (left < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+                return false;
+            const char32_t u = char32_t(c & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | char32_t(p[2] & 0x3F);
+            if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF) || u == 0xFFFE || u == 0xFFFF)
+                return false;
+            p += 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            if (left < 4 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80 || (p[3] & 0xC0) != 0x80)
+                return false;
+            const char32_t u = char32_t(c & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12 | char32_t(p[2] & 0x3F) << 6
+                             | char32_t(p[3] & 0x3F);
+            if (u < 0x10000 || u > 0x10FFFF)
+                return false;
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray fromUtf16(const QByteArray& body, bool bigEndian)
 {
     if (body.size() % 2 != 0)
@@ -146,6 +219,8 @@ QByteArray DecodeDocument(const QByteArray& bytes)
         const QByteArray body = bom ? bytes.mid(3) : bytes;
         const QByteArray declared = declaredEncoding(std::string_view(body.constData(), size_t(body.size())));
         if (declared.isEmpty() || named(declared, {"UTF-8", "UTF8"})) {
+            if (isCleanUtf8(body))
+                return body;
             if (!QByteArrayView(body).isValidUtf8())
                 throw ESoapError(QStringLiteral("Document is not valid UTF-8: invalid byte at offset %1")
                                      .arg(firstInvalidUtf8(body) + (bom ? 3 : 0)));
@@ -172,6 +247,22 @@ QByteArray DecodeDocument(const QByteArray& bytes)
     checkCharacters(utf8);
     return utf8;
 }
+
+namespace {
+
+// The element is named by its local name, cut at 64 bytes of its
+// qualified name.
+[[noreturn]] void tooDeep(std::string_view qname, int maxDepth)
+{
+    qname = qname.substr(0, 64);
+    if (const size_t colon = qname.find(':'); colon != std::string_view::npos)
+        qname.remove_prefix(colon + 1);
+    throw ESoapError(QStringLiteral("Document nested too deeply at element %1 (limit %2 levels)")
+                         .arg(QString::fromUtf8(qname.data(), qsizetype(qname.size())))
+                         .arg(maxDepth));
+}
+
+} // namespace
 
 void CheckNesting(std::string_view t, int maxDepth)
 {
@@ -221,12 +312,7 @@ void CheckNesting(std::string_view t, int maxDepth)
                 const char* nameEnd = name;
                 while (nameEnd < p && !isSpace(*nameEnd) && *nameEnd != '/' && *nameEnd != '>')
                     ++nameEnd;
-                std::string_view qname(name, size_t(std::min<ptrdiff_t>(nameEnd - name, 64)));
-                if (const size_t colon = qname.find(':'); colon != std::string_view::npos)
-                    qname.remove_prefix(colon + 1);
-                throw ESoapError(QStringLiteral("Document nested too deeply at element %1 (limit %2 levels)")
-                                     .arg(QString::fromUtf8(qname.data(), qsizetype(qname.size())))
-                                     .arg(maxDepth));
+                tooDeep(std::string_view(name, size_t(nameEnd - name)), maxDepth);
             }
             if (!empty)
                 ++depth;
@@ -272,10 +358,12 @@ void appendUtf8(std::string& out, char32_t c)
     }
 }
 
-// `s` with its references replaced; `where` names the element for messages.
-// False when `s` holds none, so nothing needs replacing.
-bool expandReferences(const char* s, std::string& out, const char* where)
+// `s` with its references replaced; messages name the element `at` is or
+// whose text it is. False when `s` holds none, so
+// nothing needs replacing.
+bool expandReferences(const char* s, std::string& out, pugi::xml_node at)
 {
+    const auto element = [at] { return at.type() == pugi::node_element ? at : at.parent(); };
     const char* amp = std::strchr(s, '&');
     if (!amp)
         return false;
@@ -289,7 +377,8 @@ bool expandReferences(const char* s, std::string& out, const char* where)
         while (*semi && *semi != ';' && *semi != '&' && *semi != '<' && semi - p < 16)
             ++semi;
         if (*semi != ';')
-            malformed(QStringLiteral("\"&\" that does not begin a reference in element %1").arg(shownName(where)));
+            malformed(QStringLiteral("\"&\" that does not begin a reference in element %1")
+                          .arg(shownName(element().name())));
         const std::string_view ref(p + 1, size_t(semi - p - 1));
         const QString shown = QStringLiteral("&") + QString::fromUtf8(ref.data(), qsizetype(ref.size())) + u';';
         if (ref == "amp") {
@@ -322,12 +411,12 @@ bool expandReferences(const char* s, std::string& out, const char* where)
                 c = c * (hex ? 16 : 10) + char32_t(v);
             }
             if (!ok || !isXmlChar(c))
-                malformed(QStringLiteral("%1 in element %2 is not a character XML allows").arg(shown, shownName(where)));
+                malformed(QStringLiteral("%1 in element %2 is not a character XML allows").arg(shown, shownName(element().name())));
             appendUtf8(out, c);
         } else {
             malformed(QStringLiteral("%1 in element %2 refers to an entity that is not declared (only &amp;, &lt;, "
                                      "&gt;, &apos; and &quot; are)")
-                          .arg(shown, shownName(where)));
+                          .arg(shown, shownName(element().name())));
         }
         p = semi + 1;
     }
@@ -339,15 +428,47 @@ struct Binding {
     const char* uri;
 };
 
-bool bound(const std::vector<Binding>& scope, std::string_view prefix)
-{
-    if (prefix == "xml")
-        return true;
-    for (auto it = scope.rbegin(); it != scope.rend(); ++it)
-        if (it->prefix == prefix)
+// The namespace declarations in scope, innermost last. The last prefix
+// found bound is remembered until the declarations change, so that a
+// document that qualifies every element with the same prefix looks it up
+// once, not once per element.
+class Scope {
+public:
+    void declare(std::string_view prefix, const char* uri)
+    {
+        bindings_.push_back(Binding{prefix, uri});
+        known_ = false;
+    }
+    size_t size() const { return bindings_.size(); }
+    void leave(size_t size)
+    {
+        if (size != bindings_.size()) {
+            bindings_.resize(size);
+            known_ = false;
+        }
+    }
+    bool bound(std::string_view prefix)
+    {
+        // Prefixes are a few characters: compared in place.
+        if (known_ && prefix.size() == known_prefix_.size()
+            && std::equal(prefix.begin(), prefix.end(), known_prefix_.begin()))
             return true;
-    return false;
-}
+        if (prefix == "xml")
+            return true;
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+            if (it->prefix == prefix) {
+                known_prefix_ = prefix;
+                known_ = true;
+                return true;
+            }
+        return false;
+    }
+
+private:
+    std::vector<Binding> bindings_;
+    std::string_view known_prefix_;  // points into the document, which outlives the walk
+    bool known_ = false;
+};
 
 // Checks a qualified name (element or attribute) and returns its prefix.
 std::string_view prefixOf(const char* qname, const char* what, const char* element)
@@ -361,15 +482,18 @@ std::string_view prefixOf(const char* qname, const char* what, const char* eleme
     return std::string_view(qname, size_t(colon - qname));
 }
 
-void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& buffer)
+// `buffer` is null when the document holds no "&" at all, so that no value
+// needs looking at for references.
+void enterElement(pugi::xml_node n, Scope& scope, std::string* buffer)
 {
     const char* name = n.name();
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
-        if (expandReferences(a.value(), buffer, name))
-            a.set_value(buffer.c_str());
+    const pugi::xml_attribute attributes = n.first_attribute();
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
+        if (buffer && expandReferences(a.value(), *buffer, n))
+            a.set_value(buffer->c_str());
         const char* an = a.name();
         if (std::strcmp(an, "xmlns") == 0) {
-            scope.push_back(Binding{{}, a.value()});
+            scope.declare({}, a.value());
         } else if (std::strncmp(an, "xmlns:", 6) == 0) {
             const std::string_view prefix(an + 6);
             if (prefix.empty() || prefix.find(':') != std::string_view::npos)
@@ -378,21 +502,21 @@ void enterElement(pugi::xml_node n, std::vector<Binding>& scope, std::string& bu
             if (!*a.value())
                 malformed(QStringLiteral("prefix %1 is bound to an empty namespace name in element %2")
                               .arg(shownName(an + 6), shownName(name)));
-            scope.push_back(Binding{prefix, a.value()});
+            scope.declare(prefix, a.value());
         }
     }
     const std::string_view prefix = prefixOf(name, "element", name);
     if (prefix == "xmlns")
         malformed(QStringLiteral("element %1 uses the reserved prefix xmlns").arg(shownName(name)));
-    if (!prefix.empty() && !bound(scope, prefix))
+    if (!prefix.empty() && !scope.bound(prefix))
         malformed(QStringLiteral("prefix %1 of element %2 is not bound to a namespace")
                       .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size())), shownName(name)));
-    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
         const char* an = a.name();
         if (std::strcmp(an, "xmlns") == 0 || std::strncmp(an, "xmlns:", 6) == 0)
             continue;
         const std::string_view p = prefixOf(an, "attribute", name);
-        if (!p.empty() && !bound(scope, p))
+        if (!p.empty() && !scope.bound(p))
             malformed(QStringLiteral("prefix %1 of attribute %2 in element %3 is not bound to a namespace")
                           .arg(QString::fromUtf8(p.data(), qsizetype(p.size())), shownName(an), shownName(name)));
     }
@@ -408,7 +532,7 @@ bool isBlank(const char* s)
 
 } // namespace
 
-void CheckTree(pugi::xml_document& doc, std::string_view utf8)
+void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
 {
     int elements = 0;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
@@ -432,33 +556,39 @@ void CheckTree(pugi::xml_document& doc, std::string_view utf8)
     if (elements > 1)
         malformed(QStringLiteral("more than one root element"));
 
-    // Every node once, in document order, without recursion: the nesting is
-    // bounded already, but the walk need not rely on it.
-    std::vector<Binding> scope;
+    // Every node once, in document order, without recursion, so that the
+    // depth of a hostile document costs nothing but its nodes.
+    Scope scope;
     std::vector<size_t> marks;
     std::string buffer;
+    // The parse expands no reference, so every "&" of the text is still in it.
+    std::string* const references = utf8.find('&') == std::string_view::npos ? nullptr : &buffer;
     const pugi::xml_node root = doc.document_element();
     pugi::xml_node n = root;
     for (;;) {
-        if (n.type() == pugi::node_element) {
+        const pugi::xml_node_type type = n.type();
+        if (type == pugi::node_element) {
+            if (int(marks.size()) >= maxDepth)
+                tooDeep(n.name(), maxDepth);
             marks.push_back(scope.size());
-            enterElement(n, scope, buffer);
+            enterElement(n, scope, references);
             if (pugi::xml_node c = n.first_child()) {
                 n = c;
                 continue;
             }
-        } else if (n.type() == pugi::node_pcdata) {
-            if (expandReferences(n.value(), buffer, n.parent().name()))
+        } else if (type == pugi::node_pcdata && references) {
+            if (expandReferences(n.value(), buffer, n))
                 n.set_value(buffer.c_str());
         }
-        // Leave n and every ancestor it closes.
-        for (;;) {
-            if (n.type() == pugi::node_element) {
-                scope.resize(marks.back());
+        // Leave n and every ancestor it closes; the walk ends as it leaves
+        // the root.
+        for (bool element = type == pugi::node_element;; element = true) {
+            if (element) {
+                scope.leave(marks.back());
                 marks.pop_back();
+                if (marks.empty())
+                    return;
             }
-            if (n == root)
-                return;
             if (pugi::xml_node s = n.next_sibling()) {
                 n = s;
                 break;

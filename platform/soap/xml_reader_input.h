@@ -18,8 +18,9 @@ namespace vorna::soap::detail {
 QByteArray DecodeDocument(const QByteArray& bytes);
 
 // Refuses a document whose elements nest deeper than maxDepth, counting every
-// element, known or not. Runs over the text before it is parsed, so a hostile
-// document costs no more than one pass over its bytes.
+// element, known or not, over the text alone (well-formed or not). CheckTree
+// checks the same on a parsed tree; this pass tells which refusal comes
+// first when a document is refused for more than one reason.
 void CheckNesting(std::string_view utf8, int maxDepth);
 
 // Checks what the parser lets pass of the parsed document `utf8`, and
@@ -28,8 +29,8 @@ void CheckNesting(std::string_view utf8, int maxDepth);
 // document type declaration, other than one root element, text outside it,
 // an XML declaration that does not open the document, a reference to an
 // entity that is not predefined or to a character XML does not allow, a
-// name that is not namespace-qualified correctly and a prefix that is not
-// bound.
-void CheckTree(pugi::xml_document& doc, std::string_view utf8);
+// name that is not namespace-qualified correctly, a prefix that is not
+// bound and elements nested deeper than maxDepth.
+void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth);
 
 } // namespace vorna::soap::detail

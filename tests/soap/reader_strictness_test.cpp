@@ -192,6 +192,17 @@ TEST(ReaderStrictness, TextAndEncodings)
          "windows-1252", {}},
         {"EBCDIC declared", "<?xml version=\"1.0\" encoding=\"IBM037\"?>" + parent(""), "IBM037", {}},
         {"a control character", parent("<p:Nome>a\x01" "b</p:Nome>"), "not allowed", {}},
+        {"a control character among plain text", parent("<p:Nome>abcdefghijklmno\x1f" "pqrstuvwxyz</p:Nome>"),
+         "U+001F at offset", {}},
+        {"a control character before an invalid byte", parent("<p:Nome>a\x02" "b\xff</p:Nome>"), "not valid UTF-8", {}},
+        {"U+FFFE", parent("<p:Nome>a\xef\xbf\xbe</p:Nome>"), "U+FFFE", {}},
+        {"U+FFFF", parent("<p:Nome>a\xef\xbf\xbf</p:Nome>"), "U+FFFF", {}},
+        {"past U+10FFFF", parent("<p:Nome>\xf4\x90\x80\x80</p:Nome>"), "UTF-8", {}},
+        {"a sequence cut short", parent("<p:Nome>a\xe2\x82</p:Nome>"), "UTF-8", {}},
+        {"a sequence cut by the end", parent("") + "\xe2\x82", "UTF-8", {}},
+        {"a continuation byte alone", parent("<p:Nome>\x80</p:Nome>"), "UTF-8", {}},
+        {"characters of every length and DEL", parent("<p:Nome>a\x7f\xc3\xa3\xe6\x97\xa5\xf0\x9f\x98\x80\xef\xbf\xbd</p:Nome>"),
+         nullptr, nomeIs(QString::fromUtf8("a\x7f\xc3\xa3\xe6\x97\xa5\xf0\x9f\x98\x80\xef\xbf\xbd"))},
     };
     for (const Case& c : cases)
         run(c);
@@ -266,6 +277,29 @@ TEST(ReaderStrictness, DepthOfTheWholeDocumentIsBounded)
     limits.maxDepth = 3;
     EXPECT_NO_THROW(ReadDocument(parent("<p:X><p:Y/></p:X>"), kParent, limits));
     EXPECT_THROW(ReadDocument(parent("<p:X><p:Y><p:Z/></p:Y></p:X>"), kParent, limits), ESoapError);
+}
+
+// A document refused for its depth and for something else is refused for its
+// depth, wherever the other fault lies.
+TEST(ReaderStrictness, DepthIsRefusedBeforeOtherFaults)
+{
+    const auto nested = [](int levels) {
+        return QByteArray("<p:X>").repeated(levels) + QByteArray("</p:X>").repeated(levels);
+    };
+    const char* const tooDeep = "nested too deeply at element X (limit 64 levels)";
+    const Case cases[] = {
+        {"as deep as allowed", parent(nested(63)), nullptr, [](const TRemotable&) {}},
+        {"one level deeper", parent(nested(64)), tooDeep, {}},
+        {"an unbound prefix after the depth", parent(nested(70) + "<z:Y/>"), tooDeep, {}},
+        {"an unbound prefix before the depth", parent("<z:Y/>" + nested(70)), tooDeep, {}},
+        {"an undeclared entity before the depth", parent("<p:Nome>&x;</p:Nome>" + nested(70)), tooDeep, {}},
+        {"elements never closed", parent(QByteArray("<p:X>").repeated(70)), tooDeep, {}},
+        {"a document type declaration", "<!DOCTYPE p:Parent>" + parent(nested(70)), tooDeep, {}},
+        {"a second root element", parent("") + "<p:Parent xmlns:p=\"urn:test:parent\">" + nested(70) + "</p:Parent>",
+         tooDeep, {}},
+    };
+    for (const Case& c : cases)
+        run(c);
 }
 
 // The response element belongs to the service's namespace, and so does the
