@@ -4,6 +4,7 @@
 #include "platform/core/exception.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPrinter>
@@ -82,8 +83,16 @@ QString SaveWindowPicture(QWidget& window, const QString& path) {
         QByteArray format = QFileInfo(path).suffix().toLatin1().toUpper();
         if (!QImageWriter::supportedImageFormats().contains(format.toLower()))
             format = "PNG";
-        if (!window.grab().save(&file.Open(), format.constData()))
-            return file.WriteError().isEmpty() ? QStringLiteral("the picture could not be encoded") : file.WriteError();
+        // Encoded in memory, then written whole: Qt's PNG writer (libQt6Gui
+        // 6.4) loses its table of row pointers when the device refuses a
+        // write halfway (libpng's error jumps out past its delete), once for
+        // every picture a full disk refuses. A window's picture is small.
+        QByteArray encoded;
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        if (!window.grab().save(&buffer, format.constData()))
+            return QStringLiteral("the picture could not be encoded");
+        file.Open().write(encoded);
         file.Commit();
         return {};
     } catch (const Exception& e) {

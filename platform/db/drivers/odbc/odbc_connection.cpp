@@ -13,6 +13,10 @@
 
 #include <dlfcn.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vorna {
 
 namespace {
@@ -30,6 +34,22 @@ void keepOdbcInstLoaded() {
     static const void* const library = ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     Q_UNUSED(library);
 }
+
+// The SQLite ODBC driver never frees the message sqlite3_load_extension
+// gives it when an extension named by LoadExt= refuses to load (the demo
+// routines refusing a folder without its schema files): one string a failed
+// connection, its leak and not ours. LeakSanitizer's record of where it was
+// allocated ends inside SQLite, built without frame pointers, so no
+// suppression could name the driver without hiding every leak of SQLite's
+// memory, ours included. In the sanitizer build what the driver allocates
+// while it connects is therefore left out of the leak check; the extension's
+// own loading is checked where it is loaded without the driver (the sqlite3
+// shell, the extension's tests).
+struct DriverConnecting {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler notChecked;
+#endif
+};
 
 // Frees a statement handle unless it was handed on.
 struct StatementHandle {
@@ -101,24 +121,27 @@ std::unique_ptr<TOdbcConnection> TOdbcConnection::open(TSession& session, const 
         throw EDatabaseError(QStringLiteral("Unable to connect to the database: ") + why);
     }
     SQLRETURN rc;
-    if (server.contains(QLatin1Char('='))) {
-        QString text = server;
-        if (!user.isEmpty())
-            text += QStringLiteral(";UID=") + connectionValue(user);
-        if (!password.isEmpty())
-            text += QStringLiteral(";PWD=") + connectionValue(password);
-        std::string utf8 = text.toStdString();
-        rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS, nullptr, 0, nullptr,
-                              SQL_DRIVER_NOPROMPT);
-        std::fill(utf8.begin(), utf8.end(), '\0');
-    } else {
-        std::string dsn = server.toStdString();
-        std::string uid = user.toStdString();
-        std::string pwd = password.toStdString();
-        rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
-                        uid.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(uid.data()), SQL_NTS,
-                        pwd.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(pwd.data()), SQL_NTS);
-        std::fill(pwd.begin(), pwd.end(), '\0');
+    {
+        [[maybe_unused]] const DriverConnecting connecting;
+        if (server.contains(QLatin1Char('='))) {
+            QString text = server;
+            if (!user.isEmpty())
+                text += QStringLiteral(";UID=") + connectionValue(user);
+            if (!password.isEmpty())
+                text += QStringLiteral(";PWD=") + connectionValue(password);
+            std::string utf8 = text.toStdString();
+            rc = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(utf8.data()), SQL_NTS, nullptr, 0,
+                                  nullptr, SQL_DRIVER_NOPROMPT);
+            std::fill(utf8.begin(), utf8.end(), '\0');
+        } else {
+            std::string dsn = server.toStdString();
+            std::string uid = user.toStdString();
+            std::string pwd = password.toStdString();
+            rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(dsn.data()), SQL_NTS,
+                            uid.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(uid.data()), SQL_NTS,
+                            pwd.empty() ? nullptr : reinterpret_cast<SQLCHAR*>(pwd.data()), SQL_NTS);
+            std::fill(pwd.begin(), pwd.end(), '\0');
+        }
     }
     if (!SQL_SUCCEEDED(rc)) {
         const QString why = OdbcDiagnostics(SQL_HANDLE_DBC, dbc, false, password);
