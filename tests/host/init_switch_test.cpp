@@ -156,11 +156,17 @@ TEST_P(InitSwitchTest, AKillAtAnyPointLeavesTheWholeOldSetOrTheWholeNewOne) {
     QList<quint32> current = marks();
     int oldSets = 0;
     int newSets = 0;
-    for (int i = 0; i < kKills; ++i) {
-        // One point in each of kKills slices of the run and a little past
-        // it, at random within its slice.
-        const double slice = runMs * 1.1 / kKills;
-        const auto at = std::chrono::microseconds(qint64((i + QRandomGenerator::global()->generateDouble()) * slice * 1000));
+    int kills = 0;
+    // One point in each of kKills slices of the run and a little past it,
+    // at random within its slice. The machine may be busier than when the
+    // run was timed, so that every kill falls before the switch: further
+    // rounds then spread their kills over a longer stretch, until both
+    // sides have been seen.
+    for (; kills < kKills || ((oldSets == 0 || newSets == 0) && kills < 4 * kKills); ++kills) {
+        const int round = kills / kKills;
+        const double slice = runMs * 1.1 * (round + 1) / kKills;
+        const auto at = std::chrono::microseconds(
+            qint64((kills % kKills + QRandomGenerator::global()->generateDouble()) * slice * 1000));
         SCOPED_TRACE(QStringLiteral("killed after %1 ms of about %2").arg(at.count() / 1000.0).arg(runMs).toStdString());
         QProcess p;
         start(p, {"init", "--force", "--db", folder});
@@ -186,7 +192,7 @@ TEST_P(InitSwitchTest, AKillAtAnyPointLeavesTheWholeOldSetOrTheWholeNewOne) {
         const QStringList hidden = entries(folder).filter(QRegularExpression(QStringLiteral("^\\.")));
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(u' ').toStdString();
     }
-    std::cout << GetParam().what << ": a whole run takes " << runMs << " ms; " << kKills << " kills left the old set "
+    std::cout << GetParam().what << ": a whole run takes " << runMs << " ms; " << kills << " kills left the old set "
               << oldSets << " times and the new one " << newSets << " times\n";
     // The kills fell both before and after the switch.
     EXPECT_GT(oldSets, 0);
