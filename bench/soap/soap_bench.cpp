@@ -8,6 +8,7 @@
 #include "platform/soap/soap_array.h"
 #include "platform/soap/xml_reader.h"
 #include "platform/soap/xml_writer.h"
+#include "bench/support/instructions.h"
 #include "bench/support/paired_main.h"
 
 #include <benchmark/benchmark.h>
@@ -16,10 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <linux/perf_event.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 using namespace vorna::soap;
 
@@ -107,46 +104,7 @@ std::unique_ptr<TRemotable> carga(int pedidos)
 
 constexpr int kPedidos = 2000;
 
-// Instructions this thread runs in user space, where perf_event_open is
-// allowed (not in every virtual machine or container): a figure that a
-// shared machine does not blur the way it blurs time.
-class InstructionCounter {
-public:
-    InstructionCounter()
-    {
-        perf_event_attr attr{};
-        attr.size = sizeof attr;
-        attr.type = PERF_TYPE_HARDWARE;
-        attr.config = PERF_COUNT_HW_INSTRUCTIONS;
-        attr.disabled = 1;
-        attr.exclude_kernel = 1;
-        attr.exclude_hv = 1;
-        fd_ = int(syscall(SYS_perf_event_open, &attr, 0, -1, -1, 0));
-    }
-    ~InstructionCounter()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    InstructionCounter(const InstructionCounter&) = delete;
-    InstructionCounter& operator=(const InstructionCounter&) = delete;
-
-    bool available() const { return fd_ >= 0; }
-    void start()
-    {
-        ioctl(fd_, PERF_EVENT_IOC_RESET, 0);
-        ioctl(fd_, PERF_EVENT_IOC_ENABLE, 0);
-    }
-    std::uint64_t stop()
-    {
-        ioctl(fd_, PERF_EVENT_IOC_DISABLE, 0);
-        std::uint64_t n = 0;
-        return read(fd_, &n, sizeof n) == sizeof n ? n : 0;
-    }
-
-private:
-    int fd_ = -1;
-};
+using vorna::bench::InstructionCounter;
 
 // Runs the timed loop of a benchmark, counting its instructions when that is
 // possible ("instructions" is then a column, per iteration).
