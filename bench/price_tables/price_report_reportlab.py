@@ -46,17 +46,25 @@ ASCENT = 0.905  # Liberation Sans, of the em
 
 def statement():
     """The report's query in SQLite's own dialect."""
+    # Written as the engine's statement is: each table's items reached
+    # through the index on table and product, each column's table number
+    # worked out once (the table's when one of its items is of a catalogued
+    # product).
     tables = []
     for n in range(1, 8):
         tables.append(
-            f"LEFT OUTER JOIN (SELECT T.NUMERO_TABELA, PRD.CODIGO_PRODUTO, IT.PRECO, IT.SEQUENCIAL_PRODUTO"
-            f"  FROM VORNA_VEN.TABELA_PRECO T"
-            f"  JOIN VORNA_VEN.ITEM_PRECO IT ON IT.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO"
-            f"  JOIN VORNA_VEN.PRODUTO PRD ON PRD.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO"
-            f" WHERE T.NUMERO_TABELA = :t{n} AND T.CODIGO_EMPRESA = :empresa) T{n}"
-            f" ON T{n}.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO")
-    columns = ",".join(f"MAX(T{n}.NUMERO_TABELA) OVER () NUMERO_TABELA_{n:02d}, T{n}.PRECO PRECO_TABELA_{n:02d}"
-                       for n in range(1, 8))
+            f"LEFT OUTER JOIN VORNA_VEN.ITEM_PRECO T{n}"
+            f"  ON T{n}.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO"
+            f" AND T{n}.SEQUENCIAL_TABELA_PRECO IN (SELECT T.SEQUENCIAL_TABELA_PRECO FROM VORNA_VEN.TABELA_PRECO T"
+            f"      WHERE T.NUMERO_TABELA = :t{n} AND T.CODIGO_EMPRESA = :empresa)")
+    columns = ",".join(
+        f"(SELECT MAX(T.NUMERO_TABELA) FROM VORNA_VEN.TABELA_PRECO T"
+        f"  WHERE T.NUMERO_TABELA = :t{n} AND T.CODIGO_EMPRESA = :empresa"
+        f"    AND EXISTS (SELECT 1 FROM VORNA_VEN.ITEM_PRECO IT"
+        f"                  JOIN VORNA_VEN.PRODUTO PRD ON PRD.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO"
+        f"                 WHERE IT.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO)) NUMERO_TABELA_{n:02d},"
+        f" T{n}.PRECO PRECO_TABELA_{n:02d}"
+        for n in range(1, 8))
     kept = " OR ".join(f"T{n}.SEQUENCIAL_PRODUTO IS NOT NULL" for n in range(1, 8))
 
     def stock(balance, lots):

@@ -201,14 +201,28 @@ QStringList Ven119Statement()
     sql << stockColumn("PESO", "NVL(SUM(L.PESO), 0)", "ESTOQUE_PESO");
     sql << stockColumn("QUANTIDADE", "COUNT(*)", "ESTOQUE_VOLUME");
     sql << QStringLiteral("       TRIM(USER) P_USUARIO");
-    // One row a product and combination of its prices; the analytic maximum
-    // puts each table's number on every row, also where the product has no
-    // price in that table.
+    // One row a product and combination of its prices. Each table's number
+    // heads its column on every row, also where the product has no price in
+    // it: the largest number among the rows the report lists, which is the
+    // table's number when one of its items is of a catalogued product (such
+    // an item always gives a row), blank otherwise. Worked out once for the
+    // statement rather than as an analytic maximum, which holds every row
+    // until the last is read; and each table's items are reached through
+    // the index on table and product rather than joined as a whole list.
     sql << QStringLiteral("  FROM (SELECT DISTINCT");
     sql << QStringLiteral("               PR.CODIGO_PRODUTO,");
     sql << QStringLiteral("               PR.DESCRICAO DESCRICAO_PRODUTO,");
     for (int n = 1; n <= kTables; ++n) {
-        sql << QStringLiteral("               MAX(T%1.NUMERO_TABELA) OVER () NUMERO_TABELA_%2,").arg(n).arg(two(n));
+        sql << QStringLiteral("               (SELECT MAX(T.NUMERO_TABELA)");
+        sql << QStringLiteral("                  FROM VORNA_VEN.TABELA_PRECO T");
+        sql << QStringLiteral("                 WHERE T.NUMERO_TABELA = :TABELA%1").arg(n);
+        sql << QStringLiteral("                   AND T.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+        sql << QStringLiteral("                   AND EXISTS (SELECT 1");
+        sql << QStringLiteral("                                 FROM VORNA_VEN.ITEM_PRECO IT");
+        sql << QStringLiteral("                                      INNER JOIN VORNA_VEN.PRODUTO PRD"
+                              " ON PRD.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO");
+        sql << QStringLiteral("                                WHERE IT.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO))"
+                              " NUMERO_TABELA_%1,").arg(two(n));
         sql << QStringLiteral("               T%1.PRECO PRECO_TABELA_%2,").arg(n).arg(two(n));
     }
     sql << QStringLiteral("               M.DESCRICAO DESCRICAO_MARCA,");
@@ -221,17 +235,14 @@ QStringList Ven119Statement()
     sql << QStringLiteral("               LEFT OUTER JOIN VORNA_MAT.MARCA M ON M.CODIGO_MARCA = PR.CODIGO_MARCA");
     sql << QStringLiteral("               INNER JOIN VORNA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
     sql << QStringLiteral("               INNER JOIN VORNA_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = :CODIGO_EMPRESA");
+    // Tn: the product's items in the company's tables of number TABELAn.
     for (int n = 1; n <= kTables; ++n) {
-        sql << QStringLiteral("               LEFT OUTER JOIN (SELECT T.NUMERO_TABELA, PRD.CODIGO_PRODUTO, IT.PRECO,"
-                              " IT.SEQUENCIAL_PRODUTO");
-        sql << QStringLiteral("                                  FROM VORNA_VEN.TABELA_PRECO T");
-        sql << QStringLiteral("                                       INNER JOIN VORNA_VEN.ITEM_PRECO IT"
-                              " ON IT.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO");
-        sql << QStringLiteral("                                       INNER JOIN VORNA_VEN.PRODUTO PRD"
-                              " ON PRD.SEQUENCIAL_PRODUTO = IT.SEQUENCIAL_PRODUTO");
-        sql << QStringLiteral("                                 WHERE T.NUMERO_TABELA = :TABELA%1").arg(n);
-        sql << QStringLiteral("                                   AND T.CODIGO_EMPRESA = :CODIGO_EMPRESA) T%1").arg(n);
+        sql << QStringLiteral("               LEFT OUTER JOIN VORNA_VEN.ITEM_PRECO T%1").arg(n);
         sql << QStringLiteral("                 ON T%1.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO").arg(n);
+        sql << QStringLiteral("                AND T%1.SEQUENCIAL_TABELA_PRECO IN (SELECT T.SEQUENCIAL_TABELA_PRECO").arg(n);
+        sql << QStringLiteral("                                                      FROM VORNA_VEN.TABELA_PRECO T");
+        sql << QStringLiteral("                                                     WHERE T.NUMERO_TABELA = :TABELA%1").arg(n);
+        sql << QStringLiteral("                                                       AND T.CODIGO_EMPRESA = :CODIGO_EMPRESA)");
     }
     QString kept = QStringLiteral("         WHERE (");
     for (int n = 1; n <= kTables; ++n) {
