@@ -253,6 +253,47 @@ TEST_F(Ven119Data, OneRowPerCombinationOfPricesAndNoRepeatedRows)
     EXPECT_EQ(rowsOf(), (QList<double>{price, price + 1}));
 }
 
+// A column's number heads every row only when one of the table's items is
+// of a product in the catalogue: items left behind by a removed product
+// list nothing and give no number.
+TEST_F(Ven119Data, ATablesNumberComesFromItsCataloguedProductsOnly)
+{
+    exec(QStringLiteral("insert into vorna_ven.tabela_preco (sequencial_tabela_preco, codigo_empresa,"
+                        " numero_tabela, descricao, tipo_preco) values (9701, 1, 77, 'SO RESTOS', 'UN')"));
+    const qint64 gone = scalar(QStringLiteral("select max(sequencial_produto) + 1000 from vorna_ven.produto"))
+                            .toLongLong();
+    exec(QStringLiteral("insert into vorna_ven.item_preco (sequencial_tabela_preco, sequencial_produto, preco)"
+                        " values (9701, %1, 12.5)").arg(gone));
+    const QStringList tables = tablesAt({{1, QStringLiteral("1")}, {2, QStringLiteral("77")}});
+    const Expected onlyFirst = expected(1, tablesAt({{1, QStringLiteral("1")}}));
+
+    auto columnTwo = [&](int& rows, int& withNumber, int& withPrice) {
+        rows = withNumber = withPrice = 0;
+        auto q = report({1, 0, tables});
+        for (; !q->Eof(); q->Next(), ++rows) {
+            withNumber += !q->FieldByName(QStringLiteral("NUMERO_TABELA_02")).IsNull();
+            withPrice += !q->FieldByName(QStringLiteral("PRECO_TABELA_02")).IsNull();
+        }
+    };
+    int rows = 0, withNumber = 0, withPrice = 0;
+    columnTwo(rows, withNumber, withPrice);
+    EXPECT_EQ(rows, onlyFirst.products.size());
+    EXPECT_EQ(withNumber, 0);
+    EXPECT_EQ(withPrice, 0);
+
+    // One item of a catalogued product: its row, and the number on every row.
+    const qint64 product = onlyFirst.products.firstKey();
+    exec(QStringLiteral("insert into vorna_ven.item_preco (sequencial_tabela_preco, sequencial_produto, preco)"
+                        " values (9701, %1, 3.25)").arg(product));
+    columnTwo(rows, withNumber, withPrice);
+    EXPECT_EQ(rows, onlyFirst.products.size());
+    EXPECT_EQ(withNumber, rows);
+    EXPECT_EQ(withPrice, 1);
+    auto q = report({1, 0, tables});
+    for (; !q->Eof(); q->Next())
+        EXPECT_EQ(q->FieldByName(QStringLiteral("NUMERO_TABELA_02")).AsFloat(), 77.0);
+}
+
 // ---- stock ----
 
 struct StockCase {
