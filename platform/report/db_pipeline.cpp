@@ -20,6 +20,7 @@ TQuery& TppDBPipeline::current() const
 void TppDBPipeline::StartWalk()
 {
     walk_.reset();
+    columns_.clear();
     TQuery& q = dataSet();
     if (!q.Active())
         q.Open();
@@ -29,6 +30,7 @@ void TppDBPipeline::StartWalk()
 void TppDBPipeline::EndWalk()
 {
     walk_.reset();
+    columns_.clear();
 }
 
 TQuery& TppDBPipeline::dataSet() const
@@ -41,6 +43,7 @@ TQuery& TppDBPipeline::dataSet() const
 void TppDBPipeline::First()
 {
     TQuery& q = dataSet();
+    columns_.clear();
     if (!q.Active())
         q.Open();
     q.First();
@@ -58,9 +61,24 @@ bool TppDBPipeline::Eof() const
 
 TField& TppDBPipeline::FieldByName(const QString& name) const
 {
-    TField* field = current().FindField(name);
+    TQuery& q = current();
+    // A column found before is taken again while it still has that name: a
+    // query opened anew may have other columns in other places.
+    const auto known = columns_.constFind(name);
+    if (known != columns_.constEnd() && known.value() < q.FieldCount()) {
+        TField& field = q.Fields(known.value());
+        if (field.FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    TField* field = q.FindField(name);
     if (!field)
         throw Exception(QStringLiteral("%1: field '%2' not found").arg(userName_, name));
+    for (int i = 0; i < q.FieldCount(); ++i) {
+        if (&q.Fields(i) == field) {
+            columns_.insert(name, i);
+            break;
+        }
+    }
     return *field;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/platform_export.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -22,7 +23,11 @@ public:
     TppDBPipeline& operator=(const TppDBPipeline&) = delete;
 
     TQuery* DataSet() const { return dataSet_; }
-    void setDataSet(TQuery* dataSet) { dataSet_ = dataSet; }
+    void setDataSet(TQuery* dataSet)
+    {
+        dataSet_ = dataSet;
+        columns_.clear();
+    }
     const QString& UserName() const { return userName_; }
 
     // Opens the query when it is closed, and goes to its first row.
@@ -47,6 +52,10 @@ private:
     TQuery* dataSet_;
     std::unique_ptr<TForwardPass> walk_;
     QString userName_;
+    // Where each name asked for was found: a report asks for the same
+    // fields on every row, and a search by name compares every column.
+    // Forgotten whenever the rows may come from a query opened anew.
+    mutable QHash<QString, int> columns_;
 };
 
 } // namespace vorna

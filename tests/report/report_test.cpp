@@ -279,6 +279,26 @@ TEST(Report, UnknownFieldNamesThePipelineAndTheField)
     }
 }
 
+// The pipeline finds each field where the query holds it now: a query
+// opened again with its columns in another order prints the same page.
+TEST(Report, FieldsAreFoundWhereAQueryOpenedAnewHoldsThem)
+{
+    test::ReportData data(60);
+    auto query = data.query(QStringLiteral("select codigo, descricao, preco from produto order by codigo"));
+    ProductReport r(*query);
+    r.report.PrintToDevices();
+    ASSERT_EQ(r.report.PageCount(), 2);
+    const QStringList before = pageTexts(r.report.Pages().front());
+    EXPECT_TRUE(before.contains(QStringLiteral("Produto 001")));
+
+    query->Close();
+    query->SQL().setLines({QStringLiteral("select preco, 'Outra' descricao_x, codigo, descricao from produto"
+                                          " order by codigo")});
+    r.report.PrintToDevices();
+    ASSERT_EQ(r.report.PageCount(), 2);
+    EXPECT_EQ(pageTexts(r.report.Pages().front()), before);
+}
+
 // Header fields read the first row on every run: the data stands on its
 // first row before the first page starts, whether the query was still closed
 // or a previous run left it on its last row.
