@@ -30,6 +30,8 @@ public:
 
     QVariant value(int column) const;
     bool isNull(int column) const;
+    // The engine's statement, for what the calls above do not offer.
+    sqlite3_stmt* native() const { return stmt_; }
 
 private:
     sqlite3* db_;

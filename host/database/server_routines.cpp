@@ -6,15 +6,18 @@
 
 #include "host/database/native_statement.h"
 #include "host/database/role_password.h"
+#include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
 #include "platform/db/session.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace vorna::demo {
 
@@ -48,30 +51,41 @@ bool toNumber(const QVariant& v, double* out)
     return ok;
 }
 
-// A date argument as ISO "yyyy-MM-dd" (a date-time loses its time).
-QString toIsoDay(const QVariant& v)
+// A date argument's day (a date-time loses its time; no date is today).
+QDate dayArgument(const QVariant& v)
 {
     switch (v.typeId()) {
     case QMetaType::QDate:
-        return v.toDate().toString(Qt::ISODate);
+        return v.toDate();
     case QMetaType::QDateTime:
-        return v.toDateTime().date().toString(Qt::ISODate);
+        return v.toDateTime().date();
     default:
         break;
     }
     const QString text = v.toString().trimmed();
     if (text.isEmpty())
-        return QDate::currentDate().toString(Qt::ISODate);
-    const QString day = text.left(10);
-    const QDate d = QDate::fromString(day, Qt::ISODate);
-    if (!d.isValid())
-        throw ERoutineError(QStringLiteral("ORA-01843: not a valid month"));
-    // A stored date is already written as yyyy-MM-dd: no need to write it
-    // again.
-    bool written = true;
+        return QDate::currentDate();
+    const QStringView day = QStringView(text).left(10);
+    // A stored date is already written as yyyy-MM-dd: its numbers are read
+    // where they stand.
+    bool written = day.size() == 10;
     for (qsizetype i = 0; i < day.size() && written; ++i)
         written = (i == 4 || i == 7) ? day[i] == QLatin1Char('-') : (day[i] >= QLatin1Char('0') && day[i] <= QLatin1Char('9'));
-    return written ? day : d.toString(Qt::ISODate);
+    QDate d;
+    if (written) {
+        auto number = [&day](qsizetype from, qsizetype digits) {
+            int n = 0;
+            for (qsizetype i = from; i < from + digits; ++i)
+                n = n * 10 + (day[i].unicode() - '0');
+            return n;
+        };
+        d = QDate(number(0, 4), number(5, 2), number(8, 2));
+    } else {
+        d = QDate::fromString(day, Qt::ISODate);
+    }
+    if (!d.isValid())
+        throw ERoutineError(QStringLiteral("ORA-01843: not a valid month"));
+    return d;
 }
 
 QVariant wholeOrReal(double d)
@@ -257,15 +271,20 @@ QVariant contabilizaNotaSaida(TSqliteConnection& c, const QVector<QVariant>& arg
 
 // -- PKG_SALDO_ESTOQUE ------------------------------------------------------
 
-// The balance routine's state on a connection: its statement, prepared once
-// a connection (a report calls the routine twice for every product it
-// lists, once for the weight and once for the quantity), and the last
-// balance it gave. Kept with the package state, so it is finalized with the
-// connection (whose close waits for it) -- unless the connection keeps no
-// statements at all (a statement cache of 0, as the demo routines'
-// extension sets on the connection it wraps: its owner closes it with
-// sqlite3_close, which a kept statement would make fail); then each call
-// prepares one and finalizes it, and nothing is remembered.
+// The balance routine's state on a connection: its statements, prepared
+// once a connection, and the balances it gave. A report calls the routine
+// twice for every product it lists (once for the weight, once for the
+// quantity): the second call is answered with the last balance. And once
+// a statement has asked for many materials' balances, the balances of all
+// the company's materials are worked out in one pass over its movements
+// and the rest are answered from them. Every balance given from memory was
+// read at the same moment as a call would read it now (see Moment).
+// Kept with the package state, so it is finalized with the connection
+// (whose close waits for it) -- unless the connection keeps no statements
+// at all (a statement cache of 0, as the demo routines' extension sets on
+// the connection it wraps: its owner closes it with sqlite3_close, which a
+// kept statement would make fail); then each call prepares one and
+// finalizes it, and nothing is remembered.
 struct BalanceRoutine {
     explicit BalanceRoutine(sqlite3* db)
         : statement(db, QStringLiteral(
@@ -304,9 +323,171 @@ struct BalanceRoutine {
         double company;
         double warehouse;
         double material;
-        QString day;
+        QDate day;
         bool operator==(const Key&) const = default;
     };
+    // The balances one pass works out: a company, a warehouse (0 for all),
+    // a day.
+    struct Scope {
+        double company = 0;
+        double warehouse = 0;
+        QDate day;
+        bool operator==(const Scope&) const = default;
+    };
+    struct Balance {
+        double material;
+        double weight;
+        double quantity;
+    };
+
+    // Whether a pass over every balance pays is looked at once this many
+    // have been worked out one by one in a scope and moment, and again
+    // after each as many more.
+    static constexpr int kLookEvery = 256;
+    // A pass reads every movement of the company, at about an eighth of
+    // what a call costs a movement; it is made once it would cost no more
+    // than about twice the calls made so far, which a report that has
+    // asked for that many balances is likely to ask for again.
+    static constexpr sqlite3_int64 kMovementsPerCall = 16;
+    // The company's movements are counted up to this many at first (a
+    // count costs a small part of what a pass does a movement), and past
+    // that, up to twice what a pass may read then, so counting a company
+    // of any size costs a small part of the calls made.
+    static constexpr sqlite3_int64 kFirstCount = sqlite3_int64{1} << 18;
+    // A pass holds at most this many materials (6 MiB): past that, the
+    // calls one by one keep memory flat.
+    static constexpr std::size_t kMostMaterials = std::size_t{1} << 18;
+
+    // Whether the company's movements are few enough for a pass now. The
+    // count is kept for the company: what is written after it changes it
+    // little, and only what the pass costs, never what it gives.
+    bool passPays()
+    {
+        const sqlite3_int64 most = kMovementsPerCall * oneByOne;
+        if (!(counted && countedCompany == scope.company)) {
+            counted = false;
+            countedCompany = scope.company;
+        }
+        if (!counted || (!countExact && countedMovements <= most)) {
+            const sqlite3_int64 limit = std::max(kFirstCount, 2 * most);
+            TNativeStatement& st = *movements;
+            struct Reset {
+                TNativeStatement& st;
+                ~Reset() { st.reset(); }
+            } reset{st};
+            st.bind(1, scope.company);
+            st.bind(2, limit + 1);
+            const sqlite3_int64 n = st.step() ? sqlite3_column_int64(st.native(), 0) : 0;
+            counted = true;
+            countExact = n <= limit;
+            countedMovements = std::min(n, limit);
+        }
+        return countExact && countedMovements <= most;
+    }
+
+    // The balances of every material with movements in `scope`, in the
+    // order the call's own statement sums each material's movements (the
+    // index on company, material and warehouse), so each sum is the one a
+    // call works out, to the last bit. Fills `balances` and says true, or
+    // says false when there are too many.
+    bool passOverEveryMaterial(sqlite3* db)
+    {
+        TNativeStatement& st = *everyMaterial;
+        struct Reset {
+            TNativeStatement& st;
+            ~Reset() { st.reset(); }
+        } reset{st};
+        st.bind(1, scope.company);
+        st.bind(2, scope.warehouse);
+        st.bind(3, scope.day.toString(Qt::ISODate));
+        sqlite3_stmt* native = st.native();
+        std::vector<Balance> found;
+        while (st.step()) {
+            if (found.size() == kMostMaterials)
+                return false;
+            // A material stored as text is never equal to a number asked
+            // for: it has no balance to give.
+            const int type = sqlite3_column_type(native, 0);
+            if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+                continue;
+            found.push_back({sqlite3_column_double(native, 0), sqlite3_column_double(native, 1),
+                             sqlite3_column_double(native, 2)});
+        }
+        Moment read;
+        if (!now(db, read) || read != scopeMoment)
+            return false;
+        std::sort(found.begin(), found.end(),
+                  [](const Balance& a, const Balance& b) { return a.material < b.material; });
+        balances = std::move(found);
+        return true;
+    }
+
+    // Once a look says so, the pass; false until then and when it cannot
+    // be made in this scope and moment.
+    bool passMade(sqlite3* db)
+    {
+        if (passes == Passes::Pending && oneByOne >= nextLook && prepared(db)) {
+            if (!passPays())
+                nextLook += kLookEvery;
+            else
+                passes = passOverEveryMaterial(db) ? Passes::Done : Passes::Never;
+        }
+        return passes == Passes::Done;
+    }
+
+    // The statements of passes, prepared at the first look; false for a
+    // database without the index they read in its order.
+    bool prepared(sqlite3* db)
+    {
+        if (everyMaterial)
+            return true;
+        if (withoutPasses)
+            return false;
+        try {
+            movements = std::make_unique<TNativeStatement>(db, QStringLiteral(
+                "SELECT COUNT(*) FROM (SELECT 1 FROM VORNA_MAT.MOVIMENTO_ESTOQUE INDEXED BY MOVIMENTO_ESTOQUE_MATERIAL"
+                "                       WHERE CODIGO_EMPRESA = ?1 LIMIT ?2)"));
+            everyMaterial = std::make_unique<TNativeStatement>(db, QStringLiteral(
+                "SELECT CODIGO_MATERIAL, "
+                "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN PESO ELSE -PESO END), 0), "
+                "       COALESCE(SUM(CASE WHEN TIPO_MOVIMENTO = 'E' THEN QUANTIDADE ELSE -QUANTIDADE END), 0) "
+                "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE INDEXED BY MOVIMENTO_ESTOQUE_MATERIAL "
+                " WHERE CODIGO_EMPRESA = ?1 "
+                "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
+                "   AND DATA_MOVIMENTO <= ?3 "
+                " GROUP BY CODIGO_MATERIAL"));
+            return true;
+        } catch (const EDatabaseError&) {
+            movements.reset();
+            withoutPasses = true;
+            return false;
+        }
+    }
+
+    // The balance of `material` from the pass: a material without
+    // movements has none.
+    std::pair<double, double> fromPass(double material) const
+    {
+        const auto it = std::lower_bound(balances.begin(), balances.end(), material,
+                                         [](const Balance& b, double m) { return b.material < m; });
+        if (it == balances.end() || it->material != material)
+            return {0.0, 0.0};
+        return {it->weight, it->quantity};
+    }
+
+    // Counting starts again for another scope or moment.
+    void enter(const Scope& s, const Moment& m)
+    {
+        if (scope == s && scopeMoment == m)
+            return;
+        scope = s;
+        scopeMoment = m;
+        oneByOne = 0;
+        nextLook = kLookEvery;
+        passes = Passes::Pending;
+        balances.clear();
+        balances.shrink_to_fit();
+    }
 
     TNativeStatement statement;
     bool remembered = false;
@@ -314,6 +495,21 @@ struct BalanceRoutine {
     Key key{};
     double weight = 0;
     double quantity = 0;
+
+    enum class Passes { Pending, Done, Never };
+    std::unique_ptr<TNativeStatement> movements;
+    std::unique_ptr<TNativeStatement> everyMaterial;
+    bool withoutPasses = false;
+    bool counted = false;
+    bool countExact = false;
+    double countedCompany = 0;
+    sqlite3_int64 countedMovements = 0;
+    Scope scope;
+    Moment scopeMoment;
+    int oneByOne = 0;
+    int nextLook = kLookEvery;
+    Passes passes = Passes::Pending;
+    std::vector<Balance> balances;
 };
 
 std::shared_ptr<BalanceRoutine> balanceRoutine(TSqliteConnection& c)
@@ -345,17 +541,30 @@ double numberArgument(const QVariant& v)
 // Current stock of a material: the signed sum of its movements up to the
 // date, in one warehouse or (warehouse 0) in all of the company's. The
 // second call for the same product, with nothing written in between, is
-// answered with the balance the first one worked out.
+// answered with the balance the first one worked out; a report's calls
+// past the first few hundred, from one pass over every material.
 TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QVariant>& args)
 {
     const BalanceRoutine::Key key{numberArgument(args.value(0)), numberArgument(args.value(1)),
-                                  numberArgument(args.value(2)), toIsoDay(args.value(3))};
+                                  numberArgument(args.value(2)), dayArgument(args.value(3))};
     const std::shared_ptr<BalanceRoutine> held = balanceRoutine(c);
     BalanceRoutine& routine = *held;
     BalanceRoutine::Moment moment;
-    if (routine.remembered && routine.key == key && BalanceRoutine::now(c.native(), moment)
-        && routine.moment == moment)
-        return {{routine.weight, routine.quantity}};
+    const bool known = BalanceRoutine::now(c.native(), moment);
+    if (known) {
+        if (routine.remembered && routine.key == key && routine.moment == moment)
+            return {{routine.weight, routine.quantity}};
+        routine.enter({key.company, key.warehouse, key.day}, moment);
+        if (routine.passMade(c.native())) {
+            const auto [weight, quantity] = routine.fromPass(key.material);
+            routine.remembered = true;
+            routine.key = key;
+            routine.moment = moment;
+            routine.weight = std::round(weight * 1000.0) / 1000.0;
+            routine.quantity = std::round(quantity * 1000.0) / 1000.0;
+            return {{routine.weight, routine.quantity}};
+        }
+    }
     routine.remembered = false;
 
     TNativeStatement& st = routine.statement;
@@ -367,7 +576,7 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
     st.bind(1, key.company);
     st.bind(2, key.warehouse);
     st.bind(3, key.material);
-    st.bind(4, key.day);
+    st.bind(4, key.day.toString(Qt::ISODate));
     st.step();
     const double weight = std::round(st.value(0).toDouble() * 1000.0) / 1000.0;
     const double quantity = std::round(st.value(1).toDouble() * 1000.0) / 1000.0;
@@ -377,6 +586,8 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
         routine.key = key;
         routine.weight = weight;
         routine.quantity = quantity;
+        if (known && routine.moment == moment)
+            ++routine.oneByOne;
     }
     return {{weight, quantity}};
 }

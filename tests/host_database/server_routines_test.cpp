@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 
 using namespace demo_test;
@@ -301,6 +302,120 @@ TEST_P(StockFunction, ABalanceCountsEveryMovementWrittenBeforeTheCall)
         step.write();
         EXPECT_DOUBLE_EQ(scalar(balance).toDouble(), step.expected) << step.fault;
     }
+}
+
+// A statement that asks for many materials' balances gets from one pass
+// over the company's movements the very figures each call alone gives:
+// with a warehouse and a day that leave movements out, for a material
+// with movements of another company only, for material 0 beside a
+// material code stored as text, and again after a movement is written.
+TEST_P(StockFunction, ManyBalancesInOneStatementAreTheOnesEachCallGives)
+{
+    constexpr int kMaterials = 600;
+    QStringList rows;
+    auto flush = [&] {
+        if (rows.isEmpty())
+            return;
+        exec(QStringLiteral("INSERT INTO VORNA_MAT.MOVIMENTO_ESTOQUE (CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, "
+                            "CODIGO_MATERIAL, DATA_MOVIMENTO, TIPO_MOVIMENTO, PESO, QUANTIDADE, HISTORICO) VALUES ")
+             + rows.join(QLatin1Char(',')));
+        rows.clear();
+    };
+    for (int k = 0; k < 5 * kMaterials; ++k) {
+        // Tenths that do not add up exactly in binary, entries and exits,
+        // three warehouses, three months of days.
+        rows << QStringLiteral("(1, %1, %2, '%3', '%4', %5, %6, 'TESTE')")
+                    .arg(1 + k % 3)
+                    .arg(700000 + k % kMaterials)
+                    .arg(QDate(2025, 5, 1).addDays(k % 90).toString(Qt::ISODate))
+                    .arg(k % 4 == 0 ? QStringLiteral("S") : QStringLiteral("E"))
+                    .arg(0.1 * (1 + (k * 7) % 13), 0, 'f', 1)
+                    .arg(1 + k % 5);
+        if (rows.size() == 200)
+            flush();
+    }
+    rows << QStringLiteral("(2, 10, 700650, '2025-05-01', 'E', 3.3, 1, 'TESTE')")
+         << QStringLiteral("(1, 1, 'X700', '2025-05-01', 'E', 9.9, 1, 'TESTE')");
+    flush();
+
+    const QString tableCall = QStringLiteral(
+        "TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL(1, :almoxarifado, %1, %2)) S");
+    const QString materials = QStringLiteral(
+        "(SELECT DISTINCT CODIGO_MATERIAL FROM VORNA_MAT.MOVIMENTO_ESTOQUE"
+        "  WHERE CODIGO_MATERIAL BETWEEN 700000 AND 700700 UNION SELECT 0 FROM DUAL) M");
+    using Balances = std::map<qint64, std::pair<double, double>>;
+    // Each material's balance from a statement of its own.
+    auto oneByOne = [&](int warehouse, const QString& day) {
+        Balances each;
+        auto list = query({QStringLiteral("SELECT M.CODIGO_MATERIAL FROM ") + materials});
+        std::vector<qint64> codes;
+        for (list->Open(); !list->Eof(); list->Next())
+            codes.push_back(list->Fields(0).AsInteger());
+        auto q = query({QStringLiteral("SELECT S.PESO, S.QUANTIDADE FROM ") + tableCall.arg(QStringLiteral(":material"), day)});
+        for (qint64 code : codes) {
+            q->Close();
+            q->ParamByName(QStringLiteral("almoxarifado")).setAsFloat(warehouse);
+            q->ParamByName(QStringLiteral("material")).setAsFloat(static_cast<double>(code));
+            q->Open();
+            each[code] = {q->Fields(0).AsFloat(), q->Fields(1).AsFloat()};
+        }
+        return each;
+    };
+    // Every balance from one statement, as a report asks for them.
+    auto together = [&](int warehouse, const QString& day) {
+        Balances all;
+        auto q = query({QStringLiteral("SELECT M.CODIGO_MATERIAL,"),
+                        QStringLiteral("       (SELECT S.PESO FROM ") + tableCall.arg(QStringLiteral("M.CODIGO_MATERIAL"), day) + QStringLiteral(") PESO,"),
+                        QStringLiteral("       (SELECT S.QUANTIDADE FROM ") + tableCall.arg(QStringLiteral("M.CODIGO_MATERIAL"), day) + QStringLiteral(") QUANTIDADE"),
+                        QStringLiteral("  FROM ") + materials,
+                        QStringLiteral(" ORDER BY 1")});
+        q->ParamByName(QStringLiteral("almoxarifado")).setAsFloat(warehouse);
+        for (q->Open(); !q->Eof(); q->Next())
+            all[q->Fields(0).AsInteger()] = {q->Fields(1).AsFloat(), q->Fields(2).AsFloat()};
+        return all;
+    };
+    // Whether a pass over every material ran on the connection (the
+    // embedded driver's; through ODBC the routine keeps nothing).
+    auto passes = [&] {
+        sqlite3* native = connectionOf(*databases_.front()).native();
+        int runs = 0;
+        for (sqlite3_stmt* st = sqlite3_next_stmt(native, nullptr); st; st = sqlite3_next_stmt(native, st)) {
+            if (QString::fromUtf8(sqlite3_sql(st)).contains(QLatin1String("GROUP BY CODIGO_MATERIAL")))
+                runs += sqlite3_stmt_status(st, SQLITE_STMTSTATUS_RUN, 0);
+        }
+        return runs;
+    };
+    const bool embedded = GetParam() == DemoDriver::Embedded;
+    struct Case {
+        int warehouse;
+        const char* day;
+    };
+    for (const Case& c : {Case{0, "TRUNC(SYSDATE)"}, Case{2, "DATE '2025-06-15'"}}) {
+        SCOPED_TRACE(std::string("warehouse ") + std::to_string(c.warehouse) + ", " + c.day);
+        const int before = embedded ? passes() : 0;
+        const Balances all = together(c.warehouse, QLatin1String(c.day));
+        if (embedded) {
+            EXPECT_GT(passes(), before) << "the balances were all worked out one by one";
+        }
+        const Balances each = oneByOne(c.warehouse, QLatin1String(c.day));
+        ASSERT_EQ(all.size(), kMaterials + 2);
+        EXPECT_EQ(all, each);
+        EXPECT_EQ(all.at(700650), std::make_pair(0.0, 0.0));
+        EXPECT_EQ(all.at(0), std::make_pair(0.0, 0.0));
+    }
+
+    // A movement written after a pass counts in the next statement's, in
+    // the same warehouse and day as the last pass.
+    const QString day = QStringLiteral("DATE '2025-06-15'");
+    const double was = together(2, day).at(700599).first;
+    exec(QStringLiteral("INSERT INTO VORNA_MAT.MOVIMENTO_ESTOQUE (CODIGO_EMPRESA, CODIGO_ALMOXARIFADO, "
+                        "CODIGO_MATERIAL, DATA_MOVIMENTO, TIPO_MOVIMENTO, PESO, QUANTIDADE, HISTORICO) "
+                        "VALUES (1, 2, 700599, '2025-06-01', 'E', 1000, 100, 'TESTE')"));
+    const Balances after = together(2, day);
+    EXPECT_EQ(after, oneByOne(2, day));
+    EXPECT_EQ(after.at(700599).first, was + 1000.0);
+    exec(QStringLiteral("DELETE FROM VORNA_MAT.MOVIMENTO_ESTOQUE WHERE CODIGO_MATERIAL BETWEEN 700000 AND 700700"
+                        " OR CODIGO_MATERIAL = 'X700'"));
 }
 
 TEST_P(ServerRoutines, SetRoleChecksThePassword)
