@@ -226,7 +226,7 @@ void TQuery::ensureFrom(int recNo) {
 
 void TQuery::reexecute() {
     TDatabase& db = resolveDatabase();
-    const QString text = sql_.joined();
+    const QString& text = statementText();
     const QVector<TBoundParam> params = boundParams();
     session_->trace(text, params);
     std::unique_ptr<TCursor> cursor = db.Handle()->execute(text, params);
@@ -320,6 +320,16 @@ QVector<TBoundParam> TQuery::boundParams() {
     return out;
 }
 
+const QString& TQuery::statementText() {
+    // Lists that share their lines compare equal at once; a changed list
+    // never shares them.
+    if (sentLines_.isEmpty() || sentLines_ != sql_.lines()) {
+        sentLines_ = sql_.lines();
+        sentText_ = sql_.joined();
+    }
+    return sentText_;
+}
+
 void TQuery::Open() {
     if (active_)
         return;
@@ -331,7 +341,7 @@ bool TQuery::Execute() {
     if (active_)
         Close();
     TDatabase& db = resolveDatabase();
-    const QString text = sql_.joined();
+    const QString& text = statementText();
     const QVector<TBoundParam> params = boundParams();
     session_->trace(text, params);
     std::unique_ptr<TCursor> cursor = db.Handle()->execute(text, params);

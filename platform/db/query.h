@@ -195,6 +195,7 @@ private:
     TParam* findParsed(const QString& name);
     TDatabase& resolveDatabase();
     QVector<TBoundParam> boundParams();
+    const QString& statementText();
     QVariant typedValue(int row, int column) const;
     const TRowBuffer& rows() const { return rows_; }
     bool fetchRow();
@@ -205,6 +206,10 @@ private:
     TSession* session_;
     QString databaseName_;
     TStrings sql_;
+    // The lines joined as sent, and the lines they were joined from: a query
+    // opened again sends the same text without joining it anew.
+    QStringList sentLines_;
+    QString sentText_;
     bool paramsParsed_ = false;
     std::vector<std::unique_ptr<TParam>> params_;
     std::vector<std::unique_ptr<TField>> fields_;

@@ -55,7 +55,7 @@ void TRowBuffer::putBytes(Kind kind, const char* data, int bytes) {
     c->offset = offset;
 }
 
-TRowBuffer::Kind TRowBuffer::kind(int row, int column) const {
+TRowBuffer::Kind TRowBuffer::editedKind(int row, int column) const {
     if (edited(row, column)) {
         const QVariant& v = edits_[index(row, column)];
         if (v.isNull())

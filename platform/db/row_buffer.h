@@ -56,7 +56,10 @@ public:
     }
 
     // Reading; an edited cell reads as its new value.
-    Kind kind(int row, int column) const;
+    Kind kind(int row, int column) const {
+        // Read for every field of every row: the common case inline.
+        return edits_.isEmpty() ? cell(row, column).kind : editedKind(row, column);
+    }
     bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
     qint64 integer(int row, int column) const { return cell(row, column).i; }
     double real(int row, int column) const { return cell(row, column).d; }
@@ -90,6 +93,7 @@ private:
         return reinterpret_cast<const Cell*>(cells_.data())[index(row, column)];
     }
     void putBytes(Kind kind, const char* data, int bytes);
+    Kind editedKind(int row, int column) const;
 
     int columns_;
     TPooledBlock cells_;  // Cell after Cell, row after row
