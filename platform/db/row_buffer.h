@@ -66,11 +66,7 @@ public:
         friend class TRowBuffer;
         RowWriter(TRowBuffer& rows, void* cells) : rows_(rows), cells_(static_cast<Cell*>(cells)) {}
         void bytes_(int column, Kind kind, const char* data, int bytes) {
-            Cell c{kind, static_cast<quint32>(bytes), {}};
-            c.offset = rows_.arena_.size();
-            if (bytes > 0)
-                std::memcpy(rows_.arena_.append(static_cast<size_t>(bytes)), data, static_cast<size_t>(bytes));
-            cells_[column] = c;
+            cells_[column] = rows_.keepBytes(kind, data, bytes);
         }
         TRowBuffer& rows_;
         Cell* cells_;
@@ -145,7 +141,18 @@ private:
     const Cell& cell(int row, int column) const {
         return reinterpret_cast<const Cell*>(cells_.data())[index(row, column)];
     }
-    void putBytes(Kind kind, const char* data, int bytes);
+    void putBytes(Kind kind, const char* data, int bytes) {
+        const Cell c = keepBytes(kind, data, bytes);
+        new (cells_.append(sizeof(Cell))) Cell(c);
+    }
+    // Copies a text or blob into the arena; the cell that points at it.
+    Cell keepBytes(Kind kind, const char* data, int bytes) {
+        Cell c{kind, static_cast<quint32>(bytes), {}};
+        c.offset = arena_.size();
+        if (bytes > 0)
+            std::memcpy(arena_.append(static_cast<size_t>(bytes)), data, static_cast<size_t>(bytes));
+        return c;
+    }
     Kind editedKind(int row, int column) const;
 
     int columns_;
