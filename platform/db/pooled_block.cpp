@@ -110,19 +110,31 @@ void TPooledBlock::grow(size_t bytes) {
     const size_t needed = size_ + bytes;
     Pool* p = pool();
     Memory m = p ? p->take(needed) : Memory{nullptr, 0};
-    if (!m.data) {
-        const size_t capacity = std::max({needed, capacity_ * 2, size_t{4096}});
-        m.data = static_cast<char*>(std::malloc(capacity));
-        if (!m.data)
-            throw std::bad_alloc();
-        m.capacity = capacity;
+    if (m.data) {
+        if (size_ > 0)
+            std::memcpy(m.data, data_, size_);
+        if (data_)
+            giveBack({data_, capacity_});
+        data_ = m.data;
+        capacity_ = m.capacity;
+        return;
     }
-    if (size_ > 0)
-        std::memcpy(m.data, data_, size_);
-    if (data_)
+    // Nothing kept is large enough: the block grows where it is. A large
+    // block is mapped memory the C library moves by remapping its pages, so
+    // a result read for the first time is not copied over and over as it
+    // doubles.
+    if (size_ == 0 && data_) {
+        // Nothing to keep: the old block goes back whole.
         giveBack({data_, capacity_});
-    data_ = m.data;
-    capacity_ = m.capacity;
+        data_ = nullptr;
+        capacity_ = 0;
+    }
+    const size_t capacity = std::max({needed, capacity_ * 2, size_t{4096}});
+    char* grown = static_cast<char*>(std::realloc(data_, capacity));
+    if (!grown)
+        throw std::bad_alloc();
+    data_ = grown;
+    capacity_ = capacity;
 }
 
 } // namespace vorna

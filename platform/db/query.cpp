@@ -79,14 +79,9 @@ QVariant TField::Value() const {
     return query_.RecNo() == 0 ? QVariant() : query_.typedValue(query_.current_, index_);
 }
 
-bool TField::IsNull() const {
-    return query_.current_ < 0 || query_.rows().isNull(query_.current_, index_);
-}
-
-// The accessors read the common cases straight from the row buffer (no
-// value changed in memory, the stored kind the one asked for) and leave the
-// rest to the general conversions. They run for every field of every row.
-QString TField::AsString() const {
+// The accessors' common cases (no value changed in memory, the stored kind
+// the one asked for) are read inline; the rest come here.
+QString TField::asStringSlow() const {
     const int r = query_.current_;
     if (r < 0)
         return QString();
@@ -99,7 +94,7 @@ QString TField::AsString() const {
     return VariantToText(rows.value(r, index_), type_);
 }
 
-double TField::AsFloat() const {
+double TField::asFloatSlow() const {
     const int r = query_.current_;
     if (r < 0)
         return 0.0;
@@ -120,7 +115,7 @@ double TField::AsFloat() const {
     return VariantToFloat(rows.value(r, index_), type_);
 }
 
-qint64 TField::AsInteger() const {
+qint64 TField::asIntegerSlow() const {
     const int r = query_.current_;
     if (r < 0)
         return 0;
@@ -226,7 +221,7 @@ void TQuery::ensureFrom(int recNo) {
 
 void TQuery::reexecute() {
     TDatabase& db = resolveDatabase();
-    const QString text = sql_.joined();
+    const QString& text = statementText();
     const QVector<TBoundParam> params = boundParams();
     session_->trace(text, params);
     std::unique_ptr<TCursor> cursor = db.Handle()->execute(text, params);
@@ -320,6 +315,16 @@ QVector<TBoundParam> TQuery::boundParams() {
     return out;
 }
 
+const QString& TQuery::statementText() {
+    // Lists that share their lines compare equal at once; a changed list
+    // never shares them.
+    if (sentLines_.isEmpty() || sentLines_ != sql_.lines()) {
+        sentLines_ = sql_.lines();
+        sentText_ = sql_.joined();
+    }
+    return sentText_;
+}
+
 void TQuery::Open() {
     if (active_)
         return;
@@ -331,7 +336,7 @@ bool TQuery::Execute() {
     if (active_)
         Close();
     TDatabase& db = resolveDatabase();
-    const QString text = sql_.joined();
+    const QString& text = statementText();
     const QVector<TBoundParam> params = boundParams();
     session_->trace(text, params);
     std::unique_ptr<TCursor> cursor = db.Handle()->execute(text, params);
@@ -383,12 +388,12 @@ void TQuery::Close() {
 bool TQuery::fetchRow() {
     if (!cursor_)
         return false;
-    const int before = rows_.rows();
+    const size_t before = rows_.mark();
     bool got = false;
     try {
         got = cursor_->fetch(rows_);
     } catch (...) {
-        rows_.truncateRows(before);
+        rows_.truncateToMark(before);
         throw;
     }
     if (!got)
@@ -472,7 +477,7 @@ void TQuery::Next() {
         }
         return;
     }
-    if (current_ + 1 < fetchedCount() || fetchRow()) {
+    if (rows_.holds(current_ + 1) || fetchRow()) {
         ++current_;
         bof_ = false;
         eof_ = false;

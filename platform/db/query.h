@@ -92,6 +92,11 @@ public:
     void setAsFloat(double v) { setValue(v); }
 
 private:
+    // What the inline accessors leave to the general conversions.
+    QString asStringSlow() const;
+    double asFloatSlow() const;
+    qint64 asIntegerSlow() const;
+
     TQuery& query_;
     int index_;
     QString name_;
@@ -195,6 +200,7 @@ private:
     TParam* findParsed(const QString& name);
     TDatabase& resolveDatabase();
     QVector<TBoundParam> boundParams();
+    const QString& statementText();
     QVariant typedValue(int row, int column) const;
     const TRowBuffer& rows() const { return rows_; }
     bool fetchRow();
@@ -205,6 +211,10 @@ private:
     TSession* session_;
     QString databaseName_;
     TStrings sql_;
+    // The lines joined as sent, and the lines they were joined from: a query
+    // opened again sends the same text without joining it anew.
+    QStringList sentLines_;
+    QString sentText_;
     bool paramsParsed_ = false;
     std::vector<std::unique_ptr<TParam>> params_;
     std::vector<std::unique_ptr<TField>> fields_;
@@ -221,6 +231,41 @@ private:
     bool bof_ = true;
     qint64 rowsAffected_ = 0;
 };
+
+// The accessors run for every field of every row: a value stored as it was
+// read and of the kind asked for is read here, inline; anything else
+// (no row, null, a value changed in memory, a conversion) out of line.
+inline bool TField::IsNull() const {
+    return query_.current_ < 0 || query_.rows_.isNull(query_.current_, index_);
+}
+
+inline QString TField::AsString() const {
+    const int r = query_.current_;
+    if (r >= 0 && (type_ == TFieldType::ftString || type_ == TFieldType::ftMemo) &&
+        query_.rows_.storedAs(r, index_, TRowBuffer::Kind::Text))
+        return query_.rows_.storedText(r, index_);
+    return asStringSlow();
+}
+
+inline double TField::AsFloat() const {
+    const int r = query_.current_;
+    if (r >= 0) {
+        // A number column holds whole values as integers.
+        const TRowBuffer& rows = query_.rows_;
+        if (rows.storedAs(r, index_, TRowBuffer::Kind::Real))
+            return rows.real(r, index_);
+        if (rows.storedAs(r, index_, TRowBuffer::Kind::Integer))
+            return static_cast<double>(rows.integer(r, index_));
+    }
+    return asFloatSlow();
+}
+
+inline qint64 TField::AsInteger() const {
+    const int r = query_.current_;
+    if (r >= 0 && query_.rows_.storedAs(r, index_, TRowBuffer::Kind::Integer))
+        return query_.rows_.integer(r, index_);
+    return asIntegerSlow();
+}
 
 // One pass over every row of an open query from its first, for a reader
 // that reads each row once (an export, a report), holding one row at a time

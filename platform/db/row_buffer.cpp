@@ -45,17 +45,7 @@ void TRowBuffer::truncateRows(int rows) {
     cells_.truncate(static_cast<size_t>(rows) * static_cast<size_t>(columns_) * sizeof(Cell));
 }
 
-void TRowBuffer::putBytes(Kind kind, const char* data, int bytes) {
-    const size_t offset = arena_.size();
-    if (bytes > 0)
-        std::memcpy(arena_.append(static_cast<size_t>(bytes)), data, static_cast<size_t>(bytes));
-    Cell* c = new (cells_.append(sizeof(Cell))) Cell{};
-    c->kind = kind;
-    c->length = static_cast<quint32>(bytes);
-    c->offset = offset;
-}
-
-TRowBuffer::Kind TRowBuffer::kind(int row, int column) const {
+TRowBuffer::Kind TRowBuffer::editedKind(int row, int column) const {
     if (edited(row, column)) {
         const QVariant& v = edits_[index(row, column)];
         if (v.isNull())

@@ -8,6 +8,7 @@
 #include "test_drivers.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vorna;
 
@@ -233,6 +234,112 @@ TEST_P(QueryTest, InMemoryEditIsNotWrittenBack) {
     q->Open();
     q->Next();
     EXPECT_EQ(q->FieldByName("razao_social").AsString(), QStringLiteral("Distribuidora Beta S/A"));
+}
+
+TEST_P(QueryTest, AccessorsReadAValueChangedInMemoryOverWhatWasRead) {
+    // Row 1 holds an integer, a number, a text and a small integer; row 2
+    // holds nulls. An accessor must read the changed value whatever kind
+    // was stored under it, and the cells left alone as they were read.
+    struct Case {
+        const char* what;
+        int row;
+        const char* column;
+        QVariant edit;
+        bool null;
+        std::optional<qint64> integer;
+        std::optional<double> number;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"integer over an integer", 1, "ID", qlonglong(42), false, 42, 42.0, QStringLiteral("42")},
+        {"number over a number", 1, "VALOR", 3.5, false, {}, 3.5, QStringLiteral("3,5")},
+        {"integer over a number", 1, "VALOR", qlonglong(8), false, 8, 8.0, {}},
+        {"text over a text", 1, "NOME", QStringLiteral("Maminha"), false, {}, {}, QStringLiteral("Maminha")},
+        {"null over an integer", 1, "PEQUENO", QVariant(), true, 0, 0.0, QString()},
+        {"null over a text", 1, "NOME", QVariant(), true, 0, 0.0, QString()},
+        {"text over a null", 2, "NOME", QStringLiteral("Fraldinha"), false, {}, {}, QStringLiteral("Fraldinha")},
+        {"number over a null", 2, "VALOR", 2.25, false, {}, 2.25, QStringLiteral("2,25")},
+        {"integer over a null", 2, "PEQUENO", qlonglong(5), false, 5, 5.0, QStringLiteral("5")},
+    };
+    struct Stored {
+        const char* column;
+        qint64 integer;
+        double number;
+        QString text;
+    };
+    const Stored row1[] = {{"ID", 1, 1.0, QStringLiteral("1")},
+                           {"VALOR", 12, 12.5, QStringLiteral("12,5")},
+                           {"PEQUENO", 7, 7.0, QStringLiteral("7")},
+                           {"NOME", 0, 0.0, QStringLiteral("Picanha")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto q = query({"select id, valor, nome, pequeno from vorna.tipos order by id"});
+        q->Open();
+        q->setRecNo(c.row);
+        TField& f = q->FieldByName(QLatin1String(c.column));
+        f.setValue(c.edit);
+        EXPECT_EQ(f.IsNull(), c.null);
+        if (c.integer) {
+            EXPECT_EQ(f.AsInteger(), *c.integer);
+        }
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(f.AsFloat(), *c.number);
+        }
+        if (c.text) {
+            EXPECT_EQ(f.AsString(), *c.text);
+        }
+        // The rest of row 1 reads as it was read.
+        q->setRecNo(1);
+        for (const Stored& s : row1) {
+            if (c.row == 1 && qstrcmp(s.column, c.column) == 0)
+                continue;
+            TField& other = q->FieldByName(QLatin1String(s.column));
+            EXPECT_FALSE(other.IsNull()) << s.column;
+            if (qstrcmp(s.column, "NOME") != 0) {
+                if (qstrcmp(s.column, "VALOR") != 0) {
+                    EXPECT_EQ(other.AsInteger(), s.integer) << s.column;
+                }
+                EXPECT_DOUBLE_EQ(other.AsFloat(), s.number) << s.column;
+            }
+            EXPECT_EQ(other.AsString(), s.text) << s.column;
+        }
+        // A changed cell of one row is no other row's.
+        q->setRecNo(c.row == 1 ? 2 : 1);
+        EXPECT_EQ(q->FieldByName(QLatin1String(c.column)).IsNull(), c.row == 1 && qstrcmp(c.column, "ID") != 0);
+    }
+}
+
+// The embedded engine's rows come as the query moves on (the ODBC side's
+// driver works out the whole result when the statement runs, so its error
+// comes at Open).
+TEST_F(QueryTestEmbedded, ARowThatFailsToBeReadLeavesTheRowsReadBeforeIt) {
+    // The engine stops with an error at row 700 (an integer overflow). The
+    // table is read in the order it was filled, without a sort that would
+    // work out every row before the first.
+    auto q = query({"select n, 'linha ' || n texto, case when n = 700 then abs(-9223372036854775807 - 1) else n end v",
+                    "from vorna_fis.numeros"});
+    q->Open();
+    int reached = 1;
+    bool failed = false;
+    try {
+        for (; !q->Eof(); q->Next())
+            reached = q->RecNo();
+    } catch (const EDatabaseError&) {
+        failed = true;
+    }
+    ASSERT_TRUE(failed);
+    ASSERT_LT(reached, 700);
+    // It holds the rows it passed, none of the one that failed.
+    ASSERT_EQ(q->fetchedCount(), reached);
+    // The query stands on the last row it read, and every row before reads
+    // back whole.
+    EXPECT_EQ(q->RecNo(), reached);
+    for (int n = 1; n <= q->fetchedCount(); ++n) {
+        q->setRecNo(n);
+        ASSERT_EQ(q->Fields(0).AsInteger(), n);
+        ASSERT_EQ(q->Fields(1).AsString(), QStringLiteral("linha %1").arg(n));
+        ASSERT_EQ(q->Fields(2).AsInteger(), n);
+    }
 }
 
 TEST_P(QueryTest, EngineErrorsCarryTheEngineText) {

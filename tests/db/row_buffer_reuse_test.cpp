@@ -3,6 +3,7 @@
 // earlier rows shows through in the later ones.
 
 #include "platform/db/database.h"
+#include "platform/db/database_error.h"
 #include "platform/db/query.h"
 #include "platform/db/session.h"
 #include "test_database.h"
@@ -44,6 +45,15 @@ std::vector<Shape> shapes() {
          }, 4},
         {"no rows", QStringLiteral("select n, 'x' from vorna_fis.numeros where n < 0"), 0,
          [](int, int) { return QVariant(); }, 2},
+        // Larger than any block kept from the results before it: the row
+        // memory grows many times over while the rows come in.
+        {"a large result after small ones",
+         QStringLiteral("select a.n, 'linha ' || a.n || '/' || b.n texto from vorna_fis.numeros a, vorna_fis.numeros b "
+                        "where b.n <= 40 order by a.n, b.n"),
+         40000, [](int n, int c) {
+             const int a = (n - 1) / 40 + 1;
+             return c == 0 ? QVariant(qlonglong(a)) : QVariant(QStringLiteral("linha %1/%2").arg(a).arg((n - 1) % 40 + 1));
+         }, 2},
         {"short texts after long ones", QStringLiteral("select substr('abcdef', 1, 1 + mod(n, 6)) curto from vorna_fis.numeros where n <= 20 order by n"),
          20, [](int n, int) { return QVariant(QStringLiteral("abcdef").left(1 + n % 6)); }, 1},
     };
@@ -102,6 +112,22 @@ TEST_P(RowBufferReuse, EveryReopenReadsOnlyItsOwnRows) {
                 }
             }
             EXPECT_EQ(n, s.rows);
+            if (!GetParam()) {
+                // Rows read long before, while the rows' memory grew since,
+                // read back whole.
+                for (const int at : {1, 2, s.rows / 3, s.rows / 2 + 1, s.rows}) {
+                    if (at < 1)
+                        continue;
+                    q.setRecNo(at);
+                    for (int c = 0; c < s.columns; ++c) {
+                        const QVariant want = s.value(at, c);
+                        if (want.typeId() == QMetaType::Double)
+                            ASSERT_DOUBLE_EQ(stored(q, c).toDouble(), want.toDouble()) << "row " << at;
+                        else
+                            ASSERT_EQ(stored(q, c), want) << "row " << at << " column " << c;
+                    }
+                }
+            }
             q.Close();
         }
     }
@@ -141,3 +167,22 @@ TEST_P(RowBufferReuse, QueriesOpenAtOnceKeepTheirOwnRows) {
 
 INSTANTIATE_TEST_SUITE_P(KeptOrForwardOnly, RowBufferReuse, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& i) { return i.param ? "ForwardOnly" : "KeepsRows"; });
+
+TEST(RowBufferWidth, ACursorRefusesABufferOfAnotherWidth) {
+    // A row goes into its buffer whole: one of another width would take
+    // the row's values in the wrong places (or past its end).
+    test::TestDatabase data;
+    TSession session{QStringLiteral("Test")};
+    TDbHandle h = session.openConnection(QStringLiteral("SQLITE"), TStrings{QStringLiteral("SERVER NAME=") + data.folder()});
+    for (const int width : {1, 3}) {
+        auto cursor = h->execute(QStringLiteral("select n, n * 2 from vorna_fis.numeros order by n"), {});
+        ASSERT_EQ(cursor->columnCount(), 2);
+        TRowBuffer rows(width);
+        EXPECT_THROW(cursor->fetch(rows), EDatabaseError) << width;
+        EXPECT_EQ(rows.rows(), 0) << width;
+        TRowBuffer right(2);
+        ASSERT_TRUE(cursor->fetch(right));
+        EXPECT_EQ(right.integer(0, 0), 1);
+        EXPECT_EQ(right.integer(0, 1), 2);
+    }
+}

@@ -152,6 +152,10 @@ void SqliteCursor::step() {
 
 void SqliteCursor::readRow(TRowBuffer& rows) const {
     const int n = columnCount();
+    // The row's cells are taken at once, as many as the buffer has columns.
+    if (rows.columns() != n)
+        throw EDatabaseError(QStringLiteral("A row of %1 columns cannot go into a buffer of %2").arg(n).arg(rows.columns()));
+    TRowBuffer::RowWriter row = rows.appendRow();
     for (int i = 0; i < n; ++i) {
         // The column's value read once: each sqlite3_column_* call would
         // look the column up and check the connection's state again. The
@@ -159,19 +163,19 @@ void SqliteCursor::readRow(TRowBuffer& rows) const {
         // protection of its own.
         sqlite3_value* v = sqlite3_column_value(stmt_, i);
         switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: rows.putInteger(sqlite3_value_int64(v)); break;
-        case SQLITE_FLOAT: rows.putReal(sqlite3_value_double(v)); break;
+        case SQLITE_INTEGER: row.integer(i, sqlite3_value_int64(v)); break;
+        case SQLITE_FLOAT: row.real(i, sqlite3_value_double(v)); break;
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(v));
-            rows.putText(text, sqlite3_value_bytes(v));
+            row.text(i, text, sqlite3_value_bytes(v));
             break;
         }
         case SQLITE_BLOB: {
             const void* p = sqlite3_value_blob(v);
-            rows.putBlob(p, sqlite3_value_bytes(v));
+            row.blob(i, p, sqlite3_value_bytes(v));
             break;
         }
-        default: rows.putNull(); break;
+        default: row.null(i); break;
         }
     }
 }
