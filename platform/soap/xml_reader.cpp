@@ -6,6 +6,7 @@
 #include "platform/soap/soap_error.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -341,9 +342,31 @@ std::string_view Reader::text(pugi::xml_node n) const
 
 namespace {
 
+bool isAscii(std::string_view t)
+{
+    const char* p = t.data();
+    const char* const e = p + t.size();
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    for (; e - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & kHigh)
+            return false;
+    }
+    for (; p < e; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
+// Most texts are ASCII, which converts without decoding.
 QString qstring(std::string_view t)
 {
-    return t.empty() ? QStringLiteral("") : QString::fromUtf8(t.data(), qsizetype(t.size()));
+    if (t.empty())
+        return QStringLiteral("");
+    if (isAscii(t))
+        return QString::fromLatin1(t.data(), qsizetype(t.size()));
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
 }
 
 } // namespace
@@ -450,8 +473,8 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
                  .arg(shown(trimmed(t)), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
         return false;
     }
-    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(qstring(t)); return true;
-    case Kind::Decimal: slot.obj = std::make_unique<TXSDecimal>(qstring(t)); return true;
+    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(t); return true;
+    case Kind::Decimal: slot.obj = TXSDecimal::fromXS(t); return true;
     case Kind::StreamBody: {
         auto r = QByteArray::fromBase64Encoding(qstring(t).toLatin1().trimmed(),
                                                 QByteArray::AbortOnBase64DecodingErrors);
