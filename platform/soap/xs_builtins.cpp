@@ -90,16 +90,16 @@ bool isDigitAt(View t, qsizetype p)
     return p < length(t) && unit(t, p) >= u'0' && unit(t, p) <= u'9';
 }
 
-// A text the UTF-8 readers hand over whole when its ends might be white
-// space other than ASCII's, which only the UTF-16 readers trim.
-std::string_view asciiTrimmed(std::string_view t, bool& otherSpace)
+// ASCII's white space trimmed. Other white space (a no-break space) is
+// trimmed only from UTF-16 text: a UTF-8 text that does not read as a value
+// is read again as UTF-16, which trims it, or refused with its message.
+std::string_view asciiTrimmed(std::string_view t)
 {
     const auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!t.empty() && ws(t.front()))
         t.remove_prefix(1);
     while (!t.empty() && ws(t.back()))
         t.remove_suffix(1);
-    otherSpace = !t.empty() && (static_cast<unsigned char>(t.front()) >= 0x80 || static_cast<unsigned char>(t.back()) >= 0x80);
     return t;
 }
 
@@ -205,10 +205,8 @@ std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
 
 std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(std::string_view utf8)
 {
-    bool otherSpace = false;
-    const std::string_view t = asciiTrimmed(utf8, otherSpace);
     auto r = std::make_unique<TXSDateTime>();
-    if (otherSpace || !r->parse(t))
+    if (!r->parse(asciiTrimmed(utf8)))
         return fromXS(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     return r;
 }
@@ -252,9 +250,8 @@ TXSDecimal::TXSDecimal(QStringView text)
 
 std::unique_ptr<TXSDecimal> TXSDecimal::fromXS(std::string_view utf8)
 {
-    bool otherSpace = false;
-    const std::string_view t = asciiTrimmed(utf8, otherSpace);
-    if (otherSpace || !isValidText(t))
+    const std::string_view t = asciiTrimmed(utf8);
+    if (!isValidText(t))
         return std::make_unique<TXSDecimal>(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     auto r = std::make_unique<TXSDecimal>();
     r->text_ = latin1(t);
