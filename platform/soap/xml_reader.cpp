@@ -511,7 +511,7 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
             continue;  // unknown element
         }
         Slot& item = items->appendSlot();
-        if (isNil(c, attributes)) {
+        if (attributes && isNil(c, attributes)) {
             skip(c, depth + 1);
             if (!holdsObject(list.item.kind))
                 throw ESoapError(QStringLiteral("Item %1 of list %2 in element %3 is nil, but items of %2 cannot be nil")
@@ -572,7 +572,7 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
         Slot& s = obj.slot(found);
-        if (isNil(c, attributes)) {
+        if (attributes && isNil(c, attributes)) {
             skip(c, depth + 1);
             if (!isNillable(m.occurs))
                 throw ESoapError(QStringLiteral("Element %1 is nil, but member %1 of %2 cannot be nil")
