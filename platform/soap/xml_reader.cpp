@@ -16,12 +16,7 @@ namespace {
 
 std::string_view trimmed(std::string_view v)
 {
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!v.empty() && ws(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && ws(v.back()))
-        v.remove_suffix(1);
-    return v;
+    return xmlTrimmed(v);
 }
 
 QString shown(std::string_view v)

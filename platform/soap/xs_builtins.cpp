@@ -90,12 +90,18 @@ bool isDigitAt(View t, qsizetype p)
     return p < length(t) && unit(t, p) >= u'0' && unit(t, p) <= u'9';
 }
 
-// ASCII's white space trimmed. Other white space (a no-break space) is
-// trimmed only from UTF-16 text: a UTF-8 text that does not read as a value
-// is read again as UTF-16, which trims it, or refused with its message.
-std::string_view asciiTrimmed(std::string_view t)
+QString latin1(std::string_view t)
 {
-    const auto ws = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    return QString::fromLatin1(t.data(), qsizetype(t.size()));
+}
+
+} // namespace
+
+namespace detail {
+
+std::string_view xmlTrimmed(std::string_view t)
+{
+    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     while (!t.empty() && ws(t.front()))
         t.remove_prefix(1);
     while (!t.empty() && ws(t.back()))
@@ -103,12 +109,7 @@ std::string_view asciiTrimmed(std::string_view t)
     return t;
 }
 
-QString latin1(std::string_view t)
-{
-    return QString::fromLatin1(t.data(), qsizetype(t.size()));
-}
-
-} // namespace
+} // namespace detail
 
 TXSDateTime::TXSDateTime() = default;
 TXSDateTime::~TXSDateTime() = default;
@@ -203,10 +204,13 @@ std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
     return r;
 }
 
+// Text that does not read as a value, UTF-8 or not, is read again as
+// UTF-16: that also trims white space other than XML's (a no-break space),
+// and the refusal quotes the text as the UTF-16 reader does.
 std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(std::string_view utf8)
 {
     auto r = std::make_unique<TXSDateTime>();
-    if (!r->parse(asciiTrimmed(utf8)))
+    if (!r->parse(detail::xmlTrimmed(utf8)))
         return fromXS(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     return r;
 }
@@ -250,7 +254,7 @@ TXSDecimal::TXSDecimal(QStringView text)
 
 std::unique_ptr<TXSDecimal> TXSDecimal::fromXS(std::string_view utf8)
 {
-    const std::string_view t = asciiTrimmed(utf8);
+    const std::string_view t = detail::xmlTrimmed(utf8);
     if (!isValidText(t))
         return std::make_unique<TXSDecimal>(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     auto r = std::make_unique<TXSDecimal>();

@@ -11,6 +11,12 @@
 
 namespace vorna::soap {
 
+namespace detail {
+// `t` without XML's white space (space, tab, line feed, carriage return)
+// around it.
+std::string_view xmlTrimmed(std::string_view t);
+} // namespace detail
+
 // xs:dateTime value. Keeps the fields as received (including the digits of
 // the fraction and whether a zone was given) so that a value read and written
 // again comes out unchanged.
