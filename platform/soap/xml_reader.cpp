@@ -6,6 +6,7 @@
 #include "platform/soap/soap_error.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -15,12 +16,7 @@ namespace {
 
 std::string_view trimmed(std::string_view v)
 {
-    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!v.empty() && ws(v.front()))
-        v.remove_prefix(1);
-    while (!v.empty() && ws(v.back()))
-        v.remove_suffix(1);
-    return v;
+    return xmlTrimmed(v);
 }
 
 QString shown(std::string_view v)
@@ -160,13 +156,17 @@ bool sameText(std::string_view a, std::string_view b)
 // the tree is done once per prefix, not once per child.
 class ChildNamespaces {
 public:
-    explicit ChildNamespaces(pugi::xml_node parent) : parent_(parent) {}
+    // `check` is the walk's checks, whose scope holds the child's
+    // declarations once it is entered; null when the tree was checked first.
+    ChildNamespaces(pugi::xml_node parent, TreeCheck* check) : parent_(parent), check_(check) {}
 
     // `local` is the child's name past its prefix, `attributes` its first
     // attribute.
     const char* of(pugi::xml_node child, const char* name, const char* local, pugi::xml_attribute attributes)
     {
         const std::string_view prefix(name, local == name ? 0 : size_t(local - name - 1));
+        if (check_)
+            return prefix.empty() ? check_->namespaceOf(prefix) : check_->prefixNamespace();
         for (pugi::xml_attribute a = attributes; a; a = a.next_attribute())
             if (std::strncmp(a.name(), "xmlns", 5) == 0)
                 return namespaceOf(child, prefix.data(), prefix.size());
@@ -195,6 +195,7 @@ public:
 
 private:
     pugi::xml_node parent_;
+    TreeCheck* check_;
     std::string_view prefix_;  // points into a child's name: the document outlives this
     const char* ns_ = "";
     bool resolved_ = false;
@@ -202,7 +203,53 @@ private:
     const char* matchedWith_ = nullptr;
 };
 
+// Enters a child element for the walk's checks, and leaves it again.
+class Visit {
+public:
+    Visit(std::optional<TreeCheck>& check, pugi::xml_node c, const char* name, const char* local,
+          pugi::xml_attribute attributes, int depth)
+        : check_(check ? &*check : nullptr), mark_(check_ ? check_->enter(c, name, local, attributes, depth) : 0)
+    {
+    }
+    ~Visit()
+    {
+        if (check_)
+            check_->leave(mark_);
+    }
+    Visit(const Visit&) = delete;
+    Visit& operator=(const Visit&) = delete;
+
+private:
+    TreeCheck* check_;
+    size_t mark_;
+};
+
+const unsigned kParseOptions = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol
+                             | pugi::parse_ws_pcdata | pugi::parse_doctype | pugi::parse_declaration
+                             | pugi::parse_fragment;
+
 } // namespace
+
+void Reader::parseForWalk(const QByteArray& xml)
+{
+    if (xml.size() > limits_.maxBytes)
+        throw ESoapError(QStringLiteral("Document too large: %1 bytes (limit %2)").arg(xml.size()).arg(limits_.maxBytes));
+    text_ = DecodeDocument(xml);
+    const std::string_view utf8(text_.constData(), size_t(text_.size()));
+    const pugi::xml_parse_result r =
+        doc_.load_buffer_inplace(text_.data(), size_t(text_.size()), kParseOptions, pugi::encoding_utf8);
+    if (!r)
+        throw ESoapError(QStringLiteral("Malformed XML at offset %1: %2").arg(r.offset).arg(QLatin1StringView(r.description())));
+    CheckTopLevel(doc_, utf8);
+    check_.emplace(utf8, limits_.maxDepth);
+}
+
+void Reader::enterRoot()
+{
+    const pugi::xml_node n = root();
+    const char* name = n.name();
+    check_->enter(n, name, localName(name), n.first_attribute(), 1);
+}
 
 void Reader::parse(const QByteArray& xml)
 {
@@ -221,10 +268,8 @@ void Reader::parse(const QByteArray& xml)
     // would keep as text; whitespace-only text is kept, as a string may be
     // nothing else; fragments are parsed so that what lies beside the root
     // element can be refused rather than dropped.
-    const unsigned options = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol | pugi::parse_ws_pcdata
-                           | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment;
     const pugi::xml_parse_result r =
-        doc_.load_buffer_inplace(text_.data(), size_t(text_.size()), options, pugi::encoding_utf8);
+        doc_.load_buffer_inplace(text_.data(), size_t(text_.size()), kParseOptions, pugi::encoding_utf8);
     if (!r) {
         nestingFirst();
         throw ESoapError(QStringLiteral("Malformed XML at offset %1: %2").arg(r.offset).arg(QLatin1StringView(r.description())));
@@ -290,13 +335,63 @@ std::string_view Reader::text(pugi::xml_node n) const
     return scratch_;
 }
 
-QString Reader::textOf(pugi::xml_node n) const
+namespace {
+
+bool isAscii(std::string_view t)
 {
-    const std::string_view t = text(n);
-    return t.empty() ? QStringLiteral("") : QString::fromUtf8(t.data(), qsizetype(t.size()));
+    const char* p = t.data();
+    const char* const e = p + t.size();
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    for (; e - p >= 8; p += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        if (w & kHigh)
+            return false;
+    }
+    for (; p < e; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
 }
 
-QVariant Reader::anyType(pugi::xml_node n) const
+// Most texts are ASCII, which converts without decoding.
+QString qstring(std::string_view t)
+{
+    if (t.empty())
+        return QStringLiteral("");
+    if (isAscii(t))
+        return QString::fromLatin1(t.data(), qsizetype(t.size()));
+    return QString::fromUtf8(t.data(), qsizetype(t.size()));
+}
+
+} // namespace
+
+QString Reader::textOf(pugi::xml_node n) const
+{
+    return qstring(text(n));
+}
+
+std::string_view Reader::leafText(pugi::xml_node n, int depth)
+{
+    if (!check_)
+        return text(n);
+    // Mostly one piece of text, which is all there is to check.
+    if (const pugi::xml_node c = n.first_child(); !c) {
+        return {};
+    } else if (!c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_pcdata) {
+            check_->text(c);
+            return c.value();
+        }
+        if (type == pugi::node_cdata)
+            return c.value();
+    }
+    check_->content(n, depth);
+    return text(n);
+}
+
+QVariant Reader::anyType(pugi::xml_node n, std::string_view t) const
 {
     std::string_view type;
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
@@ -311,7 +406,6 @@ QVariant Reader::anyType(pugi::xml_node n) const
             break;
         }
     }
-    const std::string t(text(n));
     if (type == "int")
         return parseInteger<qint32>(t, "int", n);
     if (type == "long")
@@ -320,7 +414,7 @@ QVariant Reader::anyType(pugi::xml_node n) const
         return parseDouble(t, n);
     if (type == "boolean")
         return parseBool(t, n);
-    const QString s = QString::fromStdString(t);
+    const QString s = QString::fromUtf8(t.data(), qsizetype(t.size()));
     if (type == "dateTime")
         return TXSDateTime::fromXS(s)->AsDateTime();
     if (type == "base64Binary") {
@@ -333,9 +427,9 @@ QVariant Reader::anyType(pugi::xml_node n) const
     return s;
 }
 
-int Reader::enumOrdinal(pugi::xml_node n, const EnumInfo& e) const
+int Reader::enumOrdinal(std::string_view text, const EnumInfo& e)
 {
-    const std::string_view t = trimmed(text(n));
+    const std::string_view t = trimmed(text);
     for (int i = 0; i < e.count; ++i)
         if (t == e.members[i])
             return i;
@@ -346,33 +440,6 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
 {
     checkDepth(depth, n);
     switch (type.kind) {
-    case Kind::String: slot.s = textOf(n); return true;
-    case Kind::Int: slot.v.i = parseInteger<qint32>(text(n), "int", n); return true;
-    case Kind::Long: slot.v.l = parseInteger<qint64>(text(n), "long", n); return true;
-    case Kind::Double: slot.v.d = parseDouble(text(n), n); return true;
-    case Kind::Boolean: slot.v.b = parseBool(text(n), n); return true;
-    case Kind::Enum: {
-        const EnumInfo& e = *type.enumType;
-        const int ordinal = enumOrdinal(n, e);
-        if (ordinal >= 0) {
-            slot.v.i = ordinal;
-            return true;
-        }
-        warn(QStringLiteral("\"%1\" is not a member of enumeration %2; element %3 left unspecified")
-                 .arg(shown(trimmed(text(n))), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
-        return false;
-    }
-    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(textOf(n)); return true;
-    case Kind::Decimal: slot.obj = std::make_unique<TXSDecimal>(textOf(n)); return true;
-    case Kind::StreamBody: {
-        auto r = QByteArray::fromBase64Encoding(textOf(n).toLatin1().trimmed(),
-                                                QByteArray::AbortOnBase64DecodingErrors);
-        if (!r)
-            badValue("(base64 text)", "StreamBody", n);
-        slot.obj = std::make_unique<BytesBox>(*r);
-        return true;
-    }
-    case Kind::AnyType: slot.obj = std::make_unique<VariantBox>(anyType(n)); return true;
     case Kind::Record: {
         std::unique_ptr<TRemotable> rec(type.recordType->create());
         recordContent(n, *rec, depth);
@@ -380,6 +447,40 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
         return true;
     }
     case Kind::List: listContent(n, *type.listType, slot, depth); return true;
+    default: break;
+    }
+    // Read once: the walk checks what the element holds as it reads it.
+    const std::string_view t = leafText(n, depth);
+    switch (type.kind) {
+    case Kind::String: slot.s = qstring(t); return true;
+    case Kind::Int: slot.v.i = parseInteger<qint32>(t, "int", n); return true;
+    case Kind::Long: slot.v.l = parseInteger<qint64>(t, "long", n); return true;
+    case Kind::Double: slot.v.d = parseDouble(t, n); return true;
+    case Kind::Boolean: slot.v.b = parseBool(t, n); return true;
+    case Kind::Enum: {
+        const EnumInfo& e = *type.enumType;
+        const int ordinal = enumOrdinal(t, e);
+        if (ordinal >= 0) {
+            slot.v.i = ordinal;
+            return true;
+        }
+        warn(QStringLiteral("\"%1\" is not a member of enumeration %2; element %3 left unspecified")
+                 .arg(shown(trimmed(t)), QString::fromUtf8(e.name), QString::fromUtf8(localName(n.name()))));
+        return false;
+    }
+    case Kind::DateTime: slot.obj = TXSDateTime::fromXS(t); return true;
+    case Kind::Decimal: slot.obj = TXSDecimal::fromXS(t); return true;
+    case Kind::StreamBody: {
+        auto r = QByteArray::fromBase64Encoding(qstring(t).toLatin1().trimmed(),
+                                                QByteArray::AbortOnBase64DecodingErrors);
+        if (!r)
+            badValue("(base64 text)", "StreamBody", n);
+        slot.obj = std::make_unique<BytesBox>(*r);
+        return true;
+    }
+    case Kind::AnyType: slot.obj = std::make_unique<VariantBox>(anyType(n, t)); return true;
+    case Kind::Record:
+    case Kind::List: break;
     }
     return false;
 }
@@ -389,19 +490,24 @@ bool Reader::value(pugi::xml_node n, const TypeRef& type, Slot& slot, int depth)
 void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int depth)
 {
     std::unique_ptr<TArrayBase> items(list.create());
-    ChildNamespaces namespaces(n);
+    ChildNamespaces namespaces(n, check_ ? &*check_ : nullptr);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element)
+        if (const pugi::xml_node_type type = c.type(); type != pugi::node_element) {
+            if (check_ && type == pugi::node_pcdata)
+                check_->text(c);
             continue;
+        }
         const char* name = c.name();
         const char* local = localName(name);
-        if (!sameText(local, list.itemName))
-            continue;  // unknown element
         const pugi::xml_attribute attributes = c.first_attribute();
-        if (!namespaces.in(c, name, local, attributes, list.ns))
+        const Visit visit(check_, c, name, local, attributes, depth + 1);
+        if (!sameText(local, list.itemName) || !namespaces.in(c, name, local, attributes, list.ns)) {
+            skip(c, depth + 1);
             continue;  // unknown element
+        }
         Slot& item = items->appendSlot();
-        if (isNil(c, attributes)) {
+        if (attributes && isNil(c, attributes)) {
+            skip(c, depth + 1);
             if (!holdsObject(list.item.kind))
                 throw ESoapError(QStringLiteral("Item %1 of list %2 in element %3 is nil, but items of %2 cannot be nil")
                                      .arg(items->size())
@@ -410,11 +516,12 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
             continue;  // an item without an object
         }
         if (list.item.kind == Kind::Enum) {
-            const int ordinal = enumOrdinal(c, *list.item.enumType);
+            const std::string_view t = leafText(c, depth + 1);
+            const int ordinal = enumOrdinal(t, *list.item.enumType);
             if (ordinal < 0)
                 throw ESoapError(QStringLiteral("\"%1\" is not a member of enumeration %2 in element %3 (item %4 of "
                                                 "list %5)")
-                                     .arg(shown(trimmed(text(c))), QString::fromUtf8(list.item.enumType->name),
+                                     .arg(shown(trimmed(t)), QString::fromUtf8(list.item.enumType->name),
                                           QString::fromUtf8(localName(c.name())))
                                      .arg(items->size())
                                      .arg(QString::fromUtf8(localName(n.name()))));
@@ -431,12 +538,17 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
     checkDepth(depth, n);
     const ClassInfo& info = obj.classInfo();
     int cursor = 0;
-    ChildNamespaces namespaces(n);
+    ChildNamespaces namespaces(n, check_ ? &*check_ : nullptr);
     for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element)
+        if (const pugi::xml_node_type type = c.type(); type != pugi::node_element) {
+            if (check_ && type == pugi::node_pcdata)
+                check_->text(c);
             continue;
+        }
         const char* name = c.name();
         const char* local = localName(name);
+        const pugi::xml_attribute attributes = c.first_attribute();
+        const Visit visit(check_, c, name, local, attributes, depth + 1);
         // Members arrive in table order, so look from the last match first.
         int found = -1;
         for (int k = 0; k < info.memberCount && found < 0; ++k) {
@@ -448,15 +560,15 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         }
         // Members are qualified in the namespace of the record type that
         // declares them; a namesake of another namespace is unknown.
-        if (found < 0)
+        if (found < 0 || !namespaces.in(c, name, local, attributes, info.ns)) {
+            skip(c, depth + 1);
             continue;  // unknown element
-        const pugi::xml_attribute attributes = c.first_attribute();
-        if (!namespaces.in(c, name, local, attributes, info.ns))
-            continue;  // unknown element
+        }
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
         Slot& s = obj.slot(found);
-        if (isNil(c, attributes)) {
+        if (attributes && isNil(c, attributes)) {
+            skip(c, depth + 1);
             if (!isNillable(m.occurs))
                 throw ESoapError(QStringLiteral("Element %1 is nil, but member %1 of %2 cannot be nil")
                                      .arg(QString::fromUtf8(m.name), QString::fromUtf8(info.name)));
@@ -482,11 +594,12 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
 
 namespace vorna::soap {
 
-std::unique_ptr<TRemotable> ReadDocument(const QByteArray& xml, const ClassInfo& type, const ReaderLimits& limits,
-                                         ReadReport* report)
+namespace {
+
+// The root element is a `type`; the walk's checks, when it makes them, have
+// entered it.
+std::unique_ptr<TRemotable> readRoot(detail::Reader& r, const ClassInfo& type)
 {
-    detail::Reader r(limits, report);
-    r.parse(xml);
     const pugi::xml_node root = r.root();
     if (std::strcmp(detail::localName(root.name()), type.name) != 0)
         throw ESoapError(QStringLiteral("Root element %1 is not a %2")
@@ -497,6 +610,48 @@ std::unique_ptr<TRemotable> ReadDocument(const QByteArray& xml, const ClassInfo&
     std::unique_ptr<TRemotable> obj(type.create());
     r.recordContent(root, *obj, 1);
     return obj;
+}
+
+} // namespace
+
+namespace detail {
+
+std::unique_ptr<TRemotable> ReadDocumentOneWalk(const QByteArray& xml, const ClassInfo& type,
+                                                const ReaderLimits& limits, ReadReport* report)
+{
+    Reader r(limits, report);
+    r.parseForWalk(xml);
+    r.enterRoot();
+    return readRoot(r, type);
+}
+
+std::unique_ptr<TRemotable> ReadDocumentCheckedFirst(const QByteArray& xml, const ClassInfo& type,
+                                                     const ReaderLimits& limits, ReadReport* report)
+{
+    Reader r(limits, report);
+    r.parse(xml);
+    return readRoot(r, type);
+}
+
+} // namespace detail
+
+std::unique_ptr<TRemotable> ReadDocument(const QByteArray& xml, const ClassInfo& type, const ReaderLimits& limits,
+                                         ReadReport* report)
+{
+    // One walk checks and builds. A document it refuses may have several
+    // faults, and which one is reported is fixed (its depth first, then the
+    // tree's faults, then its values): it is read again the slow way, which
+    // finds them in that order. Warnings are kept only from the read that
+    // counts.
+    ReadReport seen;
+    try {
+        auto obj = detail::ReadDocumentOneWalk(xml, type, limits, report ? &seen : nullptr);
+        if (report)
+            report->warnings += seen.warnings;
+        return obj;
+    } catch (const ESoapError&) {
+    }
+    return detail::ReadDocumentCheckedFirst(xml, type, limits, report);
 }
 
 } // namespace vorna::soap

@@ -423,103 +423,22 @@ bool expandReferences(const char* s, std::string& out, pugi::xml_node at)
     return true;
 }
 
-struct Binding {
-    std::string_view prefix;  // empty for the default namespace
-    const char* uri;
-};
-
-// The namespace declarations in scope, innermost last. The last prefix
-// found bound is remembered until the declarations change, so that a
-// document that qualifies every element with the same prefix looks it up
-// once, not once per element.
-class Scope {
-public:
-    void declare(std::string_view prefix, const char* uri)
-    {
-        bindings_.push_back(Binding{prefix, uri});
-        known_ = false;
-    }
-    size_t size() const { return bindings_.size(); }
-    void leave(size_t size)
-    {
-        if (size != bindings_.size()) {
-            bindings_.resize(size);
-            known_ = false;
-        }
-    }
-    bool bound(std::string_view prefix)
-    {
-        // Prefixes are a few characters: compared in place.
-        if (known_ && prefix.size() == known_prefix_.size()
-            && std::equal(prefix.begin(), prefix.end(), known_prefix_.begin()))
-            return true;
-        if (prefix == "xml")
-            return true;
-        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
-            if (it->prefix == prefix) {
-                known_prefix_ = prefix;
-                known_ = true;
-                return true;
-            }
-        return false;
-    }
-
-private:
-    std::vector<Binding> bindings_;
-    std::string_view known_prefix_;  // points into the document, which outlives the walk
-    bool known_ = false;
-};
-
 // Checks a qualified name (element or attribute) and returns its prefix.
+// Names are a few characters: scanned in place.
 std::string_view prefixOf(const char* qname, const char* what, const char* element)
 {
-    const char* colon = std::strchr(qname, ':');
-    if (!colon)
+    const char* colon = qname;
+    while (*colon && *colon != ':')
+        ++colon;
+    if (!*colon)
         return {};
-    if (colon == qname || !colon[1] || std::strchr(colon + 1, ':'))
+    bool valid = colon != qname && colon[1];
+    for (const char* p = colon + 1; valid && *p; ++p)
+        valid = *p != ':';
+    if (!valid)
         malformed(QStringLiteral("%1 name %2 in element %3 is not a qualified name")
                       .arg(QLatin1StringView(what), shownName(qname), shownName(element)));
     return std::string_view(qname, size_t(colon - qname));
-}
-
-// `buffer` is null when the document holds no "&" at all, so that no value
-// needs looking at for references.
-void enterElement(pugi::xml_node n, Scope& scope, std::string* buffer)
-{
-    const char* name = n.name();
-    const pugi::xml_attribute attributes = n.first_attribute();
-    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
-        if (buffer && expandReferences(a.value(), *buffer, n))
-            a.set_value(buffer->c_str());
-        const char* an = a.name();
-        if (std::strcmp(an, "xmlns") == 0) {
-            scope.declare({}, a.value());
-        } else if (std::strncmp(an, "xmlns:", 6) == 0) {
-            const std::string_view prefix(an + 6);
-            if (prefix.empty() || prefix.find(':') != std::string_view::npos)
-                malformed(QStringLiteral("namespace declaration %1 in element %2 is not a qualified name")
-                              .arg(shownName(an), shownName(name)));
-            if (!*a.value())
-                malformed(QStringLiteral("prefix %1 is bound to an empty namespace name in element %2")
-                              .arg(shownName(an + 6), shownName(name)));
-            scope.declare(prefix, a.value());
-        }
-    }
-    const std::string_view prefix = prefixOf(name, "element", name);
-    if (prefix == "xmlns")
-        malformed(QStringLiteral("element %1 uses the reserved prefix xmlns").arg(shownName(name)));
-    if (!prefix.empty() && !scope.bound(prefix))
-        malformed(QStringLiteral("prefix %1 of element %2 is not bound to a namespace")
-                      .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size())), shownName(name)));
-    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
-        const char* an = a.name();
-        if (std::strcmp(an, "xmlns") == 0 || std::strncmp(an, "xmlns:", 6) == 0)
-            continue;
-        const std::string_view p = prefixOf(an, "attribute", name);
-        if (!p.empty() && !scope.bound(p))
-            malformed(QStringLiteral("prefix %1 of attribute %2 in element %3 is not bound to a namespace")
-                          .arg(QString::fromUtf8(p.data(), qsizetype(p.size())), shownName(an), shownName(name)));
-    }
 }
 
 bool isBlank(const char* s)
@@ -530,9 +449,158 @@ bool isBlank(const char* s)
     return true;
 }
 
+bool isXmlns(const char* an)
+{
+    return an[0] == 'x' && an[1] == 'm' && an[2] == 'l' && an[3] == 'n' && an[4] == 's' && (an[5] == '\0' || an[5] == ':');
+}
+
 } // namespace
 
-void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
+void NamespaceScope::declare(std::string_view prefix, const char* uri, size_t element)
+{
+    // A prefix declared twice on one element keeps its first binding, as a
+    // lookup through the element's attributes finds it.
+    for (size_t i = element; i < bindings_.size(); ++i)
+        if (bindings_[i].prefix == prefix)
+            return;
+    bindings_.push_back(Binding{prefix, uri});
+    known_ = false;
+}
+
+const char* NamespaceScope::find(std::string_view prefix)
+{
+    // Prefixes are a few characters: compared in place.
+    if (known_ && prefix.size() == knownPrefix_.size()) {
+        size_t i = 0;
+        while (i < prefix.size() && prefix[i] == knownPrefix_[i])
+            ++i;
+        if (i == prefix.size())
+            return knownUri_;
+    }
+    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+        if (it->prefix == prefix) {
+            knownPrefix_ = prefix;
+            knownUri_ = it->uri;
+            known_ = true;
+            return knownUri_;
+        }
+    if (prefix == "xml")
+        return "http://www.w3.org/XML/1998/namespace";
+    return nullptr;
+}
+
+TreeCheck::TreeCheck(std::string_view utf8, int maxDepth)
+    : maxDepth_(maxDepth), references_(utf8.find('&') != std::string_view::npos)
+{
+}
+
+size_t TreeCheck::enter(pugi::xml_node n, const char* name, const char* local, pugi::xml_attribute attributes,
+                        int depth)
+{
+    if (depth > maxDepth_)
+        tooDeep(name, maxDepth_);
+    const size_t mark = scope_.size();
+    const bool hasAttributes = attributes;
+    for (pugi::xml_attribute a = attributes; hasAttributes && a; a = a.next_attribute()) {
+        if (references_ && expandReferences(a.value(), buffer_, n))
+            a.set_value(buffer_.c_str());
+        const char* an = a.name();
+        if (!isXmlns(an))
+            continue;
+        if (an[5] == '\0') {
+            scope_.declare({}, a.value(), mark);
+            continue;
+        }
+        const std::string_view prefix(an + 6);
+        if (prefix.empty() || prefix.find(':') != std::string_view::npos)
+            malformed(QStringLiteral("namespace declaration %1 in element %2 is not a qualified name")
+                          .arg(shownName(an), shownName(name)));
+        if (!*a.value())
+            malformed(QStringLiteral("prefix %1 is bound to an empty namespace name in element %2")
+                          .arg(shownName(an + 6), shownName(name)));
+        scope_.declare(prefix, a.value(), mark);
+    }
+    // `local` is past the first colon: what is left to look at is the rest.
+    std::string_view prefix;
+    if (local != name) {
+        if (local - 1 == name || !*local || std::strchr(local, ':'))
+            malformed(QStringLiteral("element name %1 in element %1 is not a qualified name").arg(shownName(name)));
+        prefix = std::string_view(name, size_t(local - name - 1));
+    }
+    if (prefix == "xmlns")
+        malformed(QStringLiteral("element %1 uses the reserved prefix xmlns").arg(shownName(name)));
+    if (!prefix.empty() && !(prefixNamespace_ = scope_.find(prefix)))
+        malformed(QStringLiteral("prefix %1 of element %2 is not bound to a namespace")
+                      .arg(QString::fromUtf8(prefix.data(), qsizetype(prefix.size())), shownName(name)));
+    if (!hasAttributes)
+        return mark;
+    for (pugi::xml_attribute a = attributes; a; a = a.next_attribute()) {
+        const char* an = a.name();
+        if (isXmlns(an))
+            continue;
+        const std::string_view p = prefixOf(an, "attribute", name);
+        if (!p.empty() && !scope_.find(p))
+            malformed(QStringLiteral("prefix %1 of attribute %2 in element %3 is not bound to a namespace")
+                          .arg(QString::fromUtf8(p.data(), qsizetype(p.size())), shownName(an), shownName(name)));
+    }
+    return mark;
+}
+
+void TreeCheck::text(pugi::xml_node n)
+{
+    if (references_ && expandReferences(n.value(), buffer_, n))
+        n.set_value(buffer_.c_str());
+}
+
+void TreeCheck::content(pugi::xml_node n, int depth)
+{
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        const pugi::xml_node_type type = c.type();
+        if (type == pugi::node_element)
+            subtree(c, depth + 1);
+        else if (type == pugi::node_pcdata)
+            text(c);
+    }
+}
+
+// Every node once, in document order, without recursion, so that the depth
+// of a hostile document costs nothing but its nodes.
+void TreeCheck::subtree(pugi::xml_node top, int depth)
+{
+    const size_t outer = marks_.size();
+    const int base = depth - 1;  // elements entered above `top`
+    pugi::xml_node n = top;
+    for (;;) {
+        const pugi::xml_node_type type = n.type();
+        if (type == pugi::node_element) {
+            const char* name = n.name();
+            marks_.push_back(enter(n, name, localName(name), n.first_attribute(), base + int(marks_.size() - outer) + 1));
+            if (pugi::xml_node c = n.first_child()) {
+                n = c;
+                continue;
+            }
+        } else if (type == pugi::node_pcdata) {
+            text(n);
+        }
+        // Leave n and every ancestor it closes; the walk ends as it leaves
+        // `top`.
+        for (bool element = type == pugi::node_element;; element = true) {
+            if (element) {
+                scope_.leave(marks_.back());
+                marks_.pop_back();
+                if (marks_.size() == outer)
+                    return;
+            }
+            if (pugi::xml_node s = n.next_sibling()) {
+                n = s;
+                break;
+            }
+            n = n.parent();
+        }
+    }
+}
+
+void CheckTopLevel(pugi::xml_document& doc, std::string_view utf8)
 {
     int elements = 0;
     for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
@@ -555,47 +623,13 @@ void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
         malformed(QStringLiteral("no root element"));
     if (elements > 1)
         malformed(QStringLiteral("more than one root element"));
+}
 
-    // Every node once, in document order, without recursion, so that the
-    // depth of a hostile document costs nothing but its nodes.
-    Scope scope;
-    std::vector<size_t> marks;
-    std::string buffer;
-    // The parse expands no reference, so every "&" of the text is still in it.
-    std::string* const references = utf8.find('&') == std::string_view::npos ? nullptr : &buffer;
-    const pugi::xml_node root = doc.document_element();
-    pugi::xml_node n = root;
-    for (;;) {
-        const pugi::xml_node_type type = n.type();
-        if (type == pugi::node_element) {
-            if (int(marks.size()) >= maxDepth)
-                tooDeep(n.name(), maxDepth);
-            marks.push_back(scope.size());
-            enterElement(n, scope, references);
-            if (pugi::xml_node c = n.first_child()) {
-                n = c;
-                continue;
-            }
-        } else if (type == pugi::node_pcdata && references) {
-            if (expandReferences(n.value(), buffer, n))
-                n.set_value(buffer.c_str());
-        }
-        // Leave n and every ancestor it closes; the walk ends as it leaves
-        // the root.
-        for (bool element = type == pugi::node_element;; element = true) {
-            if (element) {
-                scope.leave(marks.back());
-                marks.pop_back();
-                if (marks.empty())
-                    return;
-            }
-            if (pugi::xml_node s = n.next_sibling()) {
-                n = s;
-                break;
-            }
-            n = n.parent();
-        }
-    }
+void CheckTree(pugi::xml_document& doc, std::string_view utf8, int maxDepth)
+{
+    CheckTopLevel(doc, utf8);
+    TreeCheck check(utf8, maxDepth);
+    check.subtree(doc.document_element(), 1);
 }
 
 } // namespace vorna::soap::detail

@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include <charconv>
+#include <string_view>
 #include <cmath>
 
 namespace vorna::soap {
@@ -24,32 +25,91 @@ VariantBox::~VariantBox() = default;
 
 namespace {
 
-// Reads exactly `n` digits at `pos`; -1 when they are not there.
-int digits(QStringView t, qsizetype& pos, int n)
+// The lexical forms are ASCII: they are read the same from UTF-16 and from
+// UTF-8, one code unit at a time.
+char16_t unit(QStringView t, qsizetype i)
 {
-    if (pos + n > t.size())
+    return t[i].unicode();
+}
+
+char16_t unit(std::string_view t, qsizetype i)
+{
+    return static_cast<unsigned char>(t[size_t(i)]);
+}
+
+qsizetype length(QStringView t)
+{
+    return t.size();
+}
+
+qsizetype length(std::string_view t)
+{
+    return qsizetype(t.size());
+}
+
+QString slice(QStringView t, qsizetype pos, qsizetype n)
+{
+    return t.sliced(pos, n).toString();
+}
+
+QString slice(std::string_view t, qsizetype pos, qsizetype n)
+{
+    return QString::fromLatin1(t.data() + pos, n);
+}
+
+// Reads exactly `n` digits at `pos`; -1 when they are not there.
+template <class View>
+int digits(View t, qsizetype& pos, int n)
+{
+    if (pos + n > length(t))
         return -1;
     int v = 0;
     for (int k = 0; k < n; ++k) {
-        const QChar c = t[pos + k];
+        const char16_t c = unit(t, pos + k);
         if (c < u'0' || c > u'9')
             return -1;
-        v = v * 10 + (c.unicode() - u'0');
+        v = v * 10 + (c - u'0');
     }
     pos += n;
     return v;
 }
 
-bool expect(QStringView t, qsizetype& pos, char16_t c)
+template <class View>
+bool expect(View t, qsizetype& pos, char16_t c)
 {
-    if (pos < t.size() && t[pos] == c) {
+    if (pos < length(t) && unit(t, pos) == c) {
         ++pos;
         return true;
     }
     return false;
 }
 
+template <class View>
+bool isDigitAt(View t, qsizetype p)
+{
+    return p < length(t) && unit(t, p) >= u'0' && unit(t, p) <= u'9';
+}
+
+QString latin1(std::string_view t)
+{
+    return QString::fromLatin1(t.data(), qsizetype(t.size()));
+}
+
 } // namespace
+
+namespace detail {
+
+std::string_view xmlTrimmed(std::string_view t)
+{
+    const auto ws = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!t.empty() && ws(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && ws(t.back()))
+        t.remove_suffix(1);
+    return t;
+}
+
+} // namespace detail
 
 TXSDateTime::TXSDateTime() = default;
 TXSDateTime::~TXSDateTime() = default;
@@ -72,71 +132,86 @@ TXSDateTime::TXSDateTime(const QDateTime& dt)
     }
 }
 
-std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
+template <class View>
+bool TXSDateTime::parse(View t)
 {
-    const QStringView t = text.trimmed();
-    auto fail = [&]() -> std::unique_ptr<TXSDateTime> {
-        throw ESoapError(QStringLiteral("Invalid xs:dateTime value \"%1\"").arg(text.left(64)));
-    };
-    auto r = std::make_unique<TXSDateTime>();
     qsizetype p = 0;
     // Years 0001..9999; the contracts never carry others.
-    if ((r->year_ = digits(t, p, 4)) < 1 || !expect(t, p, u'-'))
-        return fail();
-    if ((r->month_ = digits(t, p, 2)) < 1 || r->month_ > 12 || !expect(t, p, u'-'))
-        return fail();
-    r->day_ = digits(t, p, 2);
-    if (r->day_ < 1 || r->day_ > QDate(r->year_, r->month_, 1).daysInMonth() || !expect(t, p, u'T'))
-        return fail();
-    r->hour_ = digits(t, p, 2);
-    if (r->hour_ < 0 || r->hour_ > 24 || !expect(t, p, u':'))
-        return fail();
-    r->minute_ = digits(t, p, 2);
-    if (r->minute_ < 0 || r->minute_ > 59 || !expect(t, p, u':'))
-        return fail();
-    r->second_ = digits(t, p, 2);
-    if (r->second_ < 0 || r->second_ > 59)
-        return fail();
+    if ((year_ = digits(t, p, 4)) < 1 || !expect(t, p, u'-'))
+        return false;
+    if ((month_ = digits(t, p, 2)) < 1 || month_ > 12 || !expect(t, p, u'-'))
+        return false;
+    day_ = digits(t, p, 2);
+    if (day_ < 1 || day_ > QDate(year_, month_, 1).daysInMonth() || !expect(t, p, u'T'))
+        return false;
+    hour_ = digits(t, p, 2);
+    if (hour_ < 0 || hour_ > 24 || !expect(t, p, u':'))
+        return false;
+    minute_ = digits(t, p, 2);
+    if (minute_ < 0 || minute_ > 59 || !expect(t, p, u':'))
+        return false;
+    second_ = digits(t, p, 2);
+    if (second_ < 0 || second_ > 59)
+        return false;
     if (expect(t, p, u'.')) {
         const qsizetype start = p;
-        while (p < t.size() && t[p] >= u'0' && t[p] <= u'9')
+        while (isDigitAt(t, p))
             ++p;
         if (p == start)
-            return fail();
-        r->fraction_ = t.mid(start, p - start).toString();
+            return false;
+        fraction_ = slice(t, start, p - start);
     }
     if (expect(t, p, u'Z')) {
-        r->hasZone_ = true;
-    } else if (p < t.size() && (t[p] == u'+' || t[p] == u'-')) {
-        const int sign = t[p] == u'-' ? -1 : 1;
+        hasZone_ = true;
+    } else if (p < length(t) && (unit(t, p) == u'+' || unit(t, p) == u'-')) {
+        const int sign = unit(t, p) == u'-' ? -1 : 1;
         ++p;
         const int hh = digits(t, p, 2);
         if (hh < 0 || hh > 14 || !expect(t, p, u':'))
-            return fail();
+            return false;
         const int mm = digits(t, p, 2);
         if (mm < 0 || mm > 59)
-            return fail();
-        r->hasZone_ = true;
-        r->zoneMinutes_ = sign * (hh * 60 + mm);
+            return false;
+        hasZone_ = true;
+        zoneMinutes_ = sign * (hh * 60 + mm);
     }
-    if (p != t.size())
-        return fail();
+    if (p != length(t))
+        return false;
     // 24:00:00 is the first instant of the next day; nothing past it is a
     // time of day.
-    if (r->hour_ == 24) {
-        if (r->minute_ != 0 || r->second_ != 0)
-            return fail();
-        for (QChar c : r->fraction_)
+    if (hour_ == 24) {
+        if (minute_ != 0 || second_ != 0)
+            return false;
+        for (QChar c : fraction_)
             if (c != u'0')
-                return fail();
-        const QDate next = QDate(r->year_, r->month_, r->day_).addDays(1);
+                return false;
+        const QDate next = QDate(year_, month_, day_).addDays(1);
         if (next.year() > 9999)
-            return fail();
-        r->year_ = next.year();
-        r->month_ = next.month();
-        r->day_ = next.day();
-        r->hour_ = 0;
+            return false;
+        year_ = next.year();
+        month_ = next.month();
+        day_ = next.day();
+        hour_ = 0;
     }
+    return true;
+}
+
+std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(QStringView text)
+{
+    auto r = std::make_unique<TXSDateTime>();
+    if (!r->parse(text.trimmed()))
+        throw ESoapError(QStringLiteral("Invalid xs:dateTime value \"%1\"").arg(text.left(64)));
+    return r;
+}
+
+// Text that does not read as a value, UTF-8 or not, is read again as
+// UTF-16: that also trims white space other than XML's (a no-break space),
+// and the refusal quotes the text as the UTF-16 reader does.
+std::unique_ptr<TXSDateTime> TXSDateTime::fromXS(std::string_view utf8)
+{
+    auto r = std::make_unique<TXSDateTime>();
+    if (!r->parse(detail::xmlTrimmed(utf8)))
+        return fromXS(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     return r;
 }
 
@@ -177,6 +252,16 @@ TXSDecimal::TXSDecimal(QStringView text)
     text_ = t.toString();
 }
 
+std::unique_ptr<TXSDecimal> TXSDecimal::fromXS(std::string_view utf8)
+{
+    const std::string_view t = detail::xmlTrimmed(utf8);
+    if (!isValidText(t))
+        return std::make_unique<TXSDecimal>(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    auto r = std::make_unique<TXSDecimal>();
+    r->text_ = latin1(t);
+    return r;
+}
+
 TXSDecimal TXSDecimal::fromInt64(qint64 v)
 {
     return TXSDecimal(QString::number(v));
@@ -212,24 +297,39 @@ std::unique_ptr<TXSDecimal> TXSDecimal::fromDouble(double v)
     return std::make_unique<TXSDecimal>(QString::fromStdString(text));
 }
 
-bool TXSDecimal::isValid(QStringView t)
+namespace {
+
+template <class View>
+bool isDecimal(View t)
 {
     qsizetype p = 0;
-    if (p < t.size() && (t[p] == u'+' || t[p] == u'-'))
+    if (p < length(t) && (unit(t, p) == u'+' || unit(t, p) == u'-'))
         ++p;
     qsizetype intDigits = 0, fracDigits = 0;
-    while (p < t.size() && t[p] >= u'0' && t[p] <= u'9') {
+    while (isDigitAt(t, p)) {
         ++p;
         ++intDigits;
     }
-    if (p < t.size() && t[p] == u'.') {
+    if (p < length(t) && unit(t, p) == u'.') {
         ++p;
-        while (p < t.size() && t[p] >= u'0' && t[p] <= u'9') {
+        while (isDigitAt(t, p)) {
             ++p;
             ++fracDigits;
         }
     }
-    return p == t.size() && intDigits + fracDigits > 0;
+    return p == length(t) && intDigits + fracDigits > 0;
+}
+
+} // namespace
+
+bool TXSDecimal::isValid(QStringView t)
+{
+    return isDecimal(t);
+}
+
+bool TXSDecimal::isValidText(std::string_view t)
+{
+    return isDecimal(t);
 }
 
 } // namespace vorna::soap

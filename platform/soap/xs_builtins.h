@@ -6,8 +6,16 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <memory>
+#include <string_view>
 
 namespace vorna::soap {
+
+namespace detail {
+// `t` without XML's white space (space, tab, line feed, carriage return)
+// around it.
+std::string_view xmlTrimmed(std::string_view t);
+} // namespace detail
 
 // xs:dateTime value. Keeps the fields as received (including the digits of
 // the fraction and whether a zone was given) so that a value read and written
@@ -24,6 +32,8 @@ public:
     // 24:00:00 (allowed with nothing past it) is stored as 00:00:00 of the
     // next day, the same instant.
     static std::unique_ptr<TXSDateTime> fromXS(QStringView text);
+    // The same from UTF-8 text, without converting it first.
+    static std::unique_ptr<TXSDateTime> fromXS(std::string_view utf8);
     QString NativeToXS() const;
     QDateTime AsDateTime() const;
 
@@ -41,6 +51,10 @@ private:
     QString fraction_;  // digits after the decimal point, empty when none
     bool hasZone_ = false;
     int zoneMinutes_ = 0;  // offset from UTC
+
+    // Reads the trimmed lexical form into the fields; false when it is not one.
+    template <class View>
+    bool parse(View trimmed);
 };
 
 // xs:decimal value. The text is the value: it is checked and kept exactly,
@@ -52,11 +66,14 @@ public:
     explicit TXSDecimal(QStringView text);
     ~TXSDecimal() override;
 
+    // The same as the constructor, from UTF-8 text.
+    static std::unique_ptr<TXSDecimal> fromXS(std::string_view utf8);
     static TXSDecimal fromInt64(qint64 v);
     // The shortest decimal that reads back as v, never in exponent form
     // (1e-07 becomes 0.0000001); throws ESoapError for infinities and NaN.
     static std::unique_ptr<TXSDecimal> fromDouble(double v);
     static bool isValid(QStringView text);
+    static bool isValidText(std::string_view ascii);
     const QString& DecimalString() const { return text_; }
 
 private:

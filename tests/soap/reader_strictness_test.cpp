@@ -302,6 +302,46 @@ TEST(ReaderStrictness, DepthIsRefusedBeforeOtherFaults)
         run(c);
 }
 
+// The tree's faults (names, prefixes, references) are reported before the
+// faults of the values, wherever they lie; warnings come only from a
+// document whose tree is sound.
+TEST(ReaderStrictness, TreeFaultsAreRefusedBeforeValueFaults)
+{
+    struct Fault {
+        const char* what;
+        QByteArray xml;
+        const char* refusal;
+        QStringList warnings;
+    };
+    const QString roxo = QStringLiteral("\"Roxo\" is not a member of enumeration Cor; element Cor left unspecified");
+    const Fault faults[] = {
+        {"an int before an undeclared entity", parent("<p:Codigo>x</p:Codigo><p:Nome>&x;</p:Nome>"), "&x;", {}},
+        {"an int before an unbound prefix in an unknown element",
+         parent("<p:Codigo>x</p:Codigo><p:Outro><z:Y/></p:Outro>"), "prefix z", {}},
+        {"a nil that cannot be nil before a name with two colons",
+         parent("<p:Codigo i:nil=\"true\"/><p:Nome><p:a:b/></p:Nome>"), "not a qualified name", {}},
+        {"a date before an unbound attribute prefix",
+         parent("<p:Data>ontem</p:Data><p:Filho><c:Nome z:x=\"1\">n</c:Nome></p:Filho>"), "prefix z", {}},
+        {"an unknown enumeration text before an undeclared entity", parent("<p:Cor>Roxo</p:Cor><p:Nome>&x;</p:Nome>"),
+         "&x;", {}},
+        {"an unknown enumeration text before a bad int", parent("<p:Cor>Roxo</p:Cor><p:Codigo>x</p:Codigo>"),
+         "Invalid int value \"x\"", {roxo}},
+        {"a bad int before the depth", parent("<p:Codigo>x</p:Codigo>" + QByteArray("<p:X>").repeated(70)),
+         "nested too deeply", {}},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.what);
+        ReadReport report;
+        try {
+            ReadDocument(f.xml, kParent, {}, &report);
+            ADD_FAILURE() << "accepted";
+        } catch (const ESoapError& e) {
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(f.refusal))) << e.what();
+        }
+        EXPECT_EQ(report.warnings, f.warnings);
+    }
+}
+
 // The response element belongs to the service's namespace, and so does the
 // result element of a document/literal operation.
 TEST(ReaderStrictness, ResponseElementsMatchInTheServiceNamespace)

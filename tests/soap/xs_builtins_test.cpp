@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace vorna::soap;
 
 namespace {
@@ -45,6 +48,52 @@ TEST(TXSDateTime, FromQtKeepsTheZoneOnlyWhenThereIsOne)
     EXPECT_EQ(TXSDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9))).NativeToXS(), QStringLiteral("2024-05-06T07:08:09"));
     EXPECT_EQ(TXSDateTime(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 120), Qt::UTC)).NativeToXS(),
               QStringLiteral("2024-05-06T07:08:09.120Z"));
+}
+
+// What a reader of UTF-8 text stores, or the message it refuses with, is what
+// the same text gives read as UTF-16.
+TEST(XsBuiltins, Utf8TextReadsAsItsUtf16Form)
+{
+    const char* const texts[] = {
+        "2024-03-15T08:30:00-03:00",
+        " \t2024-03-15T08:30:00.1250Z\r\n",
+        "2024-12-31T24:00:00",
+        "2024-12-31T24:00:00.000+14:00",
+        "2024-12-31T24:00:01",
+        "2024-02-30T00:00:00",
+        "2024-03-15T08:30",
+        "\xc2\xa0" "2024-03-15T08:30:00\xc2\xa0",  // no-break spaces around it
+        "2024-03-15T08:30:00\xc3\xa9",
+        "",
+        "1234.567",
+        " -0.5 ",
+        "+.5",
+        "5.",
+        ".",
+        "1e5",
+        "\xe2\x80\x83" "12\xe2\x80\x83",  // em spaces around it
+        "1\xc2\xa0" "2",
+        "\xd9\xa1",  // an Arabic-Indic digit one
+    };
+    const auto outcome = [](const std::function<QString()>& read) {
+        try {
+            return QStringLiteral("stored ") + read();
+        } catch (const ESoapError& e) {
+            return QStringLiteral("refused ") + e.message();
+        }
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const std::string utf8(text);
+        const QString utf16 = QString::fromUtf8(text);
+        EXPECT_EQ(outcome([&] { return TXSDateTime::fromXS(std::string_view(utf8))->NativeToXS(); }),
+                  outcome([&] { return TXSDateTime::fromXS(QStringView(utf16))->NativeToXS(); }));
+        EXPECT_EQ(outcome([&] { return TXSDecimal::fromXS(std::string_view(utf8))->DecimalString(); }),
+                  outcome([&] { return TXSDecimal(utf16).DecimalString(); }));
+    }
+    EXPECT_EQ(TXSDateTime::fromXS(std::string_view("\xc2\xa0" "2024-03-15T08:30:00\xc2\xa0"))->NativeToXS(),
+              QStringLiteral("2024-03-15T08:30:00"));
+    EXPECT_EQ(TXSDecimal::fromXS(std::string_view(" -0.5 "))->DecimalString(), QStringLiteral("-0.5"));
 }
 
 } // namespace
