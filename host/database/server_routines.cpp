@@ -271,6 +271,19 @@ QVariant contabilizaNotaSaida(TSqliteConnection& c, const QVector<QVariant>& arg
 
 // -- PKG_SALDO_ESTOQUE ------------------------------------------------------
 
+// A statement kept for the next call is left ready for it however this
+// run ends (a value read, an error thrown).
+class ResetAfterRun {
+public:
+    explicit ResetAfterRun(TNativeStatement& st) : st_(st) {}
+    ~ResetAfterRun() { st_.reset(); }
+    ResetAfterRun(const ResetAfterRun&) = delete;
+    ResetAfterRun& operator=(const ResetAfterRun&) = delete;
+
+private:
+    TNativeStatement& st_;
+};
+
 // The balance routine's state on a connection: its statements, prepared
 // once a connection, and the balances it gave. A report calls the routine
 // twice for every product it lists (once for the weight, once for the
@@ -371,10 +384,7 @@ struct BalanceRoutine {
         if (!counted || (!countExact && countedMovements <= most)) {
             const sqlite3_int64 limit = std::max(kFirstCount, 2 * most);
             TNativeStatement& st = *movements;
-            struct Reset {
-                TNativeStatement& st;
-                ~Reset() { st.reset(); }
-            } reset{st};
+            const ResetAfterRun reset{st};
             st.bind(1, scope.company);
             st.bind(2, limit + 1);
             const sqlite3_int64 n = st.step() ? sqlite3_column_int64(st.native(), 0) : 0;
@@ -393,10 +403,7 @@ struct BalanceRoutine {
     bool passOverEveryMaterial(sqlite3* db)
     {
         TNativeStatement& st = *everyMaterial;
-        struct Reset {
-            TNativeStatement& st;
-            ~Reset() { st.reset(); }
-        } reset{st};
+        const ResetAfterRun reset{st};
         st.bind(1, scope.company);
         st.bind(2, scope.warehouse);
         st.bind(3, scope.day.toString(Qt::ISODate));
@@ -568,11 +575,7 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
     routine.remembered = false;
 
     TNativeStatement& st = routine.statement;
-    // Ready for the next call however this one ends.
-    struct Reset {
-        TNativeStatement& st;
-        ~Reset() { st.reset(); }
-    } reset{st};
+    const ResetAfterRun reset{st};
     st.bind(1, key.company);
     st.bind(2, key.warehouse);
     st.bind(3, key.material);
