@@ -224,6 +224,27 @@ private:
     size_t mark_;
 };
 
+// The building walk over an element's children: text goes to the walk's
+// checks, and each child element is entered for them around `body`, which
+// gets the child, its name, its name past the prefix and its first
+// attribute.
+template <typename Body>
+void forEachChildElement(pugi::xml_node n, std::optional<TreeCheck>& check, int depth, Body&& body)
+{
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+        if (const pugi::xml_node_type type = c.type(); type != pugi::node_element) {
+            if (check && type == pugi::node_pcdata)
+                check->text(c);
+            continue;
+        }
+        const char* name = c.name();
+        const char* local = localName(name);
+        const pugi::xml_attribute attributes = c.first_attribute();
+        const Visit visit(check, c, name, local, attributes, depth);
+        body(c, name, local, attributes);
+    }
+}
+
 const unsigned kParseOptions = pugi::parse_cdata | pugi::parse_wconv_attribute | pugi::parse_eol
                              | pugi::parse_ws_pcdata | pugi::parse_doctype | pugi::parse_declaration
                              | pugi::parse_fragment;
@@ -491,19 +512,11 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
 {
     std::unique_ptr<TArrayBase> items(list.create());
     ChildNamespaces namespaces(n, check_ ? &*check_ : nullptr);
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (const pugi::xml_node_type type = c.type(); type != pugi::node_element) {
-            if (check_ && type == pugi::node_pcdata)
-                check_->text(c);
-            continue;
-        }
-        const char* name = c.name();
-        const char* local = localName(name);
-        const pugi::xml_attribute attributes = c.first_attribute();
-        const Visit visit(check_, c, name, local, attributes, depth + 1);
+    forEachChildElement(n, check_, depth + 1, [&](pugi::xml_node c, const char* name, const char* local,
+                                                  pugi::xml_attribute attributes) {
         if (!sameText(local, list.itemName) || !namespaces.in(c, name, local, attributes, list.ns)) {
             skip(c, depth + 1);
-            continue;  // unknown element
+            return;  // unknown element
         }
         Slot& item = items->appendSlot();
         if (attributes && isNil(c, attributes)) {
@@ -513,7 +526,7 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
                                      .arg(items->size())
                                      .arg(QString::fromUtf8(list.name), QString::fromUtf8(localName(n.name()))));
             checkNilContent(c);
-            continue;  // an item without an object
+            return;  // an item without an object
         }
         if (list.item.kind == Kind::Enum) {
             const std::string_view t = leafText(c, depth + 1);
@@ -526,10 +539,10 @@ void Reader::listContent(pugi::xml_node n, const ListInfo& list, Slot& slot, int
                                      .arg(items->size())
                                      .arg(QString::fromUtf8(localName(n.name()))));
             item.v.i = ordinal;
-            continue;
+            return;
         }
         value(c, list.item, item, depth + 1);
-    }
+    });
     slot.obj = std::move(items);
 }
 
@@ -539,16 +552,8 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
     const ClassInfo& info = obj.classInfo();
     int cursor = 0;
     ChildNamespaces namespaces(n, check_ ? &*check_ : nullptr);
-    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
-        if (const pugi::xml_node_type type = c.type(); type != pugi::node_element) {
-            if (check_ && type == pugi::node_pcdata)
-                check_->text(c);
-            continue;
-        }
-        const char* name = c.name();
-        const char* local = localName(name);
-        const pugi::xml_attribute attributes = c.first_attribute();
-        const Visit visit(check_, c, name, local, attributes, depth + 1);
+    forEachChildElement(n, check_, depth + 1, [&](pugi::xml_node c, const char* name, const char* local,
+                                                  pugi::xml_attribute attributes) {
         // Members arrive in table order, so look from the last match first.
         int found = -1;
         for (int k = 0; k < info.memberCount && found < 0; ++k) {
@@ -562,7 +567,7 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
         // declares them; a namesake of another namespace is unknown.
         if (found < 0 || !namespaces.in(c, name, local, attributes, info.ns)) {
             skip(c, depth + 1);
-            continue;  // unknown element
+            return;  // unknown element
         }
         cursor = found + 1;
         const MemberInfo& m = info.members[found];
@@ -583,11 +588,11 @@ void Reader::recordContent(pugi::xml_node n, TRemotable& obj, int depth)
                 s.s = QString();
                 s.specified = false;
             }
-            continue;
+            return;
         }
         if (value(c, m.type, s, depth + 1))
             s.specified = true;
-    }
+    });
 }
 
 } // namespace vorna::soap::detail
