@@ -377,11 +377,8 @@ struct BalanceRoutine {
     bool passPays()
     {
         const sqlite3_int64 most = kMovementsPerCall * oneByOne;
-        if (!(counted && countedCompany == scope.company)) {
-            counted = false;
-            countedCompany = scope.company;
-        }
-        if (!counted || (!countExact && countedMovements <= most)) {
+        const bool another = !counted || countedCompany != scope.company;
+        if (another || (!countExact && countedMovements <= most)) {
             const sqlite3_int64 limit = std::max(kFirstCount, 2 * most);
             TNativeStatement& st = *movements;
             const ResetAfterRun reset{st};
@@ -389,6 +386,7 @@ struct BalanceRoutine {
             st.bind(2, limit + 1);
             const sqlite3_int64 n = st.step() ? sqlite3_column_int64(st.native(), 0) : 0;
             counted = true;
+            countedCompany = scope.company;
             countExact = n <= limit;
             countedMovements = std::min(n, limit);
         }
