@@ -10,21 +10,23 @@
 //              ReportLab's canvas.
 //
 // Both sides load the company logo, run the query, read every row and write
-// the whole PDF; both print a checksum of the rows they drew (order,
-// prices, stock), and the run fails when the two differ. Our side reads the
-// rows for its checksum in a forward pass of their own before the report
-// (timed as the query), so the report keeps no row it has printed: its
-// time and memory are the report's own, statement included. Each run is a
-// child process of its own, so its peak memory is its own; the time is that
-// of the work (from connecting to the database to the closed file; the Qt
-// application and the Python imports come before the clock starts). The
-// sides alternate, and the median of the runs is printed with the range
-// and the processor time of the whole process.
+// the whole PDF; both print a checksum of the rows (order, prices, stock),
+// and the run fails when the two differ. Our side's query is timed, and its
+// rows summed, in a process of its own (connect, run the statement, read
+// every row forward), and the report in another: each starts cold, with
+// nothing read before on its connection, as the ReportLab side's one run
+// does. So the report keeps no row it has printed, and its time and memory
+// are its own, statement included. Each run is a child process of its own,
+// so its peak memory is its own; the time is that of the work (from
+// connecting to the database to the closed file; the Qt application and the
+// Python imports come before the clock starts). The sides alternate, and
+// the median of the runs is printed with the range and the processor time
+// of the whole process (for our side, the report's process).
 //
 //   bench_price_report [--runs N] [--products N] [--keep DIR]
 //
 // --keep DIR keeps both PDF files and the database in DIR and prints the
-// command that runs our side alone.
+// commands that run our report and our query alone.
 
 #include "host/database/demo_catalogue.h"
 #include "host/database/demo_database.h"
@@ -79,79 +81,108 @@ struct Checksum {
     }
 };
 
-// The report as the report window prints it to a PDF file.
-int runOurs(const QString& folder, const QString& out, const QStringList& tables)
-{
-    // The Brazilian conventions the report is printed with (decimal comma),
-    // as the ReportLab side formats its numbers.
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    int argc = 1;
-    char name[] = "bench";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+// What both of our children do first: the Qt application, then (on the
+// clock) the connection to the database.
+class OurSide {
+public:
+    OurSide(const QString& folder, const QStringList& tables)
+        : app_(argc_, argv_), tables_(tables)
+    {
+        start_ = Clock::now();
+        vorna::demo::installServerRoutinesHook(session_);
+        db_.setDatabaseName(QStringLiteral("Data_Base"));
+        db_.setHandle(session_.openConnection(
+            QStringLiteral("SQLITE"), vorna::TStrings{QStringLiteral("SERVER NAME=") + folder,
+                                                      QStringLiteral("USER NAME=") + vorna::demo::demoUserName()}));
+    }
+    ~OurSide() { db_.Close(); }
 
-    const auto start = Clock::now();
-    vorna::TSession session(QStringLiteral("Bench"));
-    vorna::demo::installServerRoutinesHook(session);
-    vorna::TDatabase db(nullptr, &session);
-    db.setDatabaseName(QStringLiteral("Data_Base"));
-    db.setHandle(session.openConnection(
-        QStringLiteral("SQLITE"), vorna::TStrings{QStringLiteral("SERVER NAME=") + folder,
-                                                  QStringLiteral("USER NAME=") + vorna::demo::demoUserName()}));
-    const double company = vorna::demo::CatalogueLayout::kCompany;
+    vorna::TSession& session() { return session_; }
+    // Since the clock started, before the connection was made.
+    double seconds() const { return since(start_); }
 
-    auto statement = [&](vorna::TQuery& q) {
+    // The report's statement with the bench's parameters.
+    void prepare(vorna::TQuery& q) const
+    {
         q.setDatabaseName(QStringLiteral("Data_Base"));
         for (const QString& line : vorna::Ven119Statement())
             q.SQL().Add(line);
-        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(company);
+        q.ParamByName(QStringLiteral("CODIGO_EMPRESA")).setAsFloat(kCompany);
         q.ParamByName(QStringLiteral("CODIGO_ALMOXARIFADO")).setAsFloat(0);
         for (int n = 0; n < 7; ++n)
-            q.ParamByName(QStringLiteral("TABELA%1").arg(n + 1)).setAsString(tables.value(n));
-    };
-    const double connected = since(start);
-    const auto queryStart = Clock::now();
-    // The rows checked first, read once forward on a query of their own:
-    // the time of the query alone, and no row kept for the report.
-    Checksum sum;
-    {
-        vorna::TQuery check(nullptr, &session);
-        statement(check);
-        check.setUniDirectional(true);
-        check.Open();
-        const vorna::TField& code = check.FieldByName(QStringLiteral("CODIGO_PRODUTO"));
-        const vorna::TField& weight = check.FieldByName(QStringLiteral("ESTOQUE_PESO"));
-        const vorna::TField& volume = check.FieldByName(QStringLiteral("ESTOQUE_VOLUME"));
-        std::vector<const vorna::TField*> prices;
-        for (int n = 1; n <= 7; ++n)
-            prices.push_back(&check.FieldByName(QStringLiteral("PRECO_TABELA_%1").arg(n, 2, 10, QLatin1Char('0'))));
-        for (; !check.Eof(); check.Next()) {
-            ++sum.rows;
-            sum.order += static_cast<quint64>(sum.rows) * static_cast<quint64>(code.AsInteger());
-            for (const vorna::TField* p : prices) {
-                if (!p->IsNull())
-                    sum.prices += std::llround(p->AsFloat() * 10000);
-            }
-            sum.stock += std::llround(weight.AsFloat() * 1000) + std::llround(volume.AsFloat() * 1000);
-        }
+            q.ParamByName(QStringLiteral("TABELA%1").arg(n + 1)).setAsString(tables_.value(n));
     }
-    const double queried = since(queryStart);
 
-    // The report as the window runs it: its query opened (moving both
-    // ways), then printed; the report runs the statement itself.
-    const auto reportStart = Clock::now();
-    vorna::TQuery q(nullptr, &session);
-    statement(q);
+    static constexpr double kCompany = vorna::demo::CatalogueLayout::kCompany;
+
+private:
+    // The Brazilian conventions the report is printed with (decimal comma),
+    // as the ReportLab side formats its numbers; set before anything reads
+    // them.
+    static int locale()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        return 1;
+    }
+    int argc_ = locale();
+    char name_[6] = "bench";
+    char* argv_[2] = {name_, nullptr};
+    QGuiApplication app_;
+    QStringList tables_;
+    Clock::time_point start_;
+    vorna::TSession session_{QStringLiteral("Bench")};
+    vorna::TDatabase db_{nullptr, &session_};
+};
+
+// The statement alone, read once forward in a process of its own: the time
+// of the query, as cold as the report's own run of it (a fresh process and
+// connection, as the ReportLab side's), and the rows' checksum.
+int runOurQuery(const QString& folder, const QStringList& tables)
+{
+    OurSide side(folder, tables);
+    Checksum sum;
+    vorna::TQuery check(nullptr, &side.session());
+    side.prepare(check);
+    check.setUniDirectional(true);
+    check.Open();
+    const vorna::TField& code = check.FieldByName(QStringLiteral("CODIGO_PRODUTO"));
+    const vorna::TField& weight = check.FieldByName(QStringLiteral("ESTOQUE_PESO"));
+    const vorna::TField& volume = check.FieldByName(QStringLiteral("ESTOQUE_VOLUME"));
+    std::vector<const vorna::TField*> prices;
+    for (int n = 1; n <= 7; ++n)
+        prices.push_back(&check.FieldByName(QStringLiteral("PRECO_TABELA_%1").arg(n, 2, 10, QLatin1Char('0'))));
+    for (; !check.Eof(); check.Next()) {
+        ++sum.rows;
+        sum.order += static_cast<quint64>(sum.rows) * static_cast<quint64>(code.AsInteger());
+        for (const vorna::TField* p : prices) {
+            if (!p->IsNull())
+                sum.prices += std::llround(p->AsFloat() * 10000);
+        }
+        sum.stock += std::llround(weight.AsFloat() * 1000) + std::llround(volume.AsFloat() * 1000);
+    }
+    check.Close();
+    std::printf("%.6f %s\n", side.seconds(), sum.text().c_str());
+    return 0;
+}
+
+// The report as the report window prints it to a PDF file: its query
+// opened (moving both ways), then printed; the report runs the statement
+// itself, on a connection nothing has read before.
+int runOurReport(const QString& folder, const QString& out, const QStringList& tables)
+{
+    OurSide side(folder, tables);
+    vorna::TQuery q(nullptr, &side.session());
+    side.prepare(q);
     q.Open();
     vorna::TppReport report;
     vorna::TppImage& logo = vorna::BuildVen119Report(report);
     vorna::TppDBPipeline pipeline(&q, QStringLiteral("DBPipeline1"));
     report.setDataPipeline(&pipeline);
     report.BeforePrint = [&] {
-        vorna::TQuery l(nullptr, &session);
+        vorna::TQuery l(nullptr, &side.session());
         l.setDatabaseName(QStringLiteral("Data_Base"));
         l.SQL().Add(QStringLiteral("SELECT LOGOTIPO FROM VORNA_FIS.EMPRESA WHERE CODIGO_EMPRESA = :E"));
-        l.ParamByName(QStringLiteral("E")).setAsFloat(company);
+        l.ParamByName(QStringLiteral("E")).setAsFloat(OurSide::kCompany);
         l.Open();
         if (!l.Eof())
             logo.Picture.loadFromData(l.Fields(0).AsBytes());
@@ -159,10 +190,8 @@ int runOurs(const QString& folder, const QString& out, const QStringList& tables
     report.DeviceType = vorna::TppDeviceType::PDFFile;
     report.TextFileName = out;
     report.Print();
-    // The report's time counts the connection as the other side's does.
-    const double whole = connected + since(reportStart);
-    db.Close();
-    std::printf("%.6f %.6f %d %s\n", whole, queried, report.PageCount(), sum.text().c_str());
+    q.Close();
+    std::printf("%.6f %d\n", side.seconds(), report.PageCount());
     return logo.Picture.isNull() ? 1 : 0;
 }
 
@@ -175,18 +204,39 @@ struct Run {
     double cpu = 0;
 };
 
-// Runs one side in a child process and reads what it said and its peak
-// memory.
-Run measure(const std::vector<std::string>& command)
+// Runs a child process and reads what it said: `count` fields by `format`.
+template <class... Fields>
+vorna::bench::ChildRun measure(const std::vector<std::string>& command, const char* format, Fields*... fields)
 {
     const vorna::bench::ChildRun child = vorna::bench::RunChild(command);
-    Run run;
-    char checksum[200] = {};
-    if (!child.ok
-        || std::sscanf(child.output.c_str(), "%lf %lf %d %199s", &run.seconds, &run.query, &run.pages, checksum) != 4) {
-        std::fprintf(stderr, "%s failed: %s\n", command[0].c_str(), child.output.c_str());
+    if (!child.ok || std::sscanf(child.output.c_str(), format, fields...) != static_cast<int>(sizeof...(Fields))) {
+        std::fprintf(stderr, "%s %s failed: %s\n", command[0].c_str(), command[1].c_str(), child.output.c_str());
         std::exit(1);
     }
+    return child;
+}
+
+// Our side: the report in one process (its time, memory and processor
+// time), the query in another.
+Run measureOurs(const std::vector<std::string>& report, const std::vector<std::string>& query)
+{
+    Run run;
+    const vorna::bench::ChildRun child = measure(report, "%lf %d", &run.seconds, &run.pages);
+    char checksum[200] = {};
+    measure(query, "%lf %199s", &run.query, checksum);
+    run.checksum = checksum;
+    run.peakKiB = child.peakKiB;
+    run.cpu = child.cpuSeconds;
+    return run;
+}
+
+// The ReportLab side says all four in one run.
+Run measurePeer(const std::vector<std::string>& command)
+{
+    Run run;
+    char checksum[200] = {};
+    const vorna::bench::ChildRun child =
+        measure(command, "%lf %lf %d %199s", &run.seconds, &run.query, &run.pages, checksum);
     run.checksum = checksum;
     run.peakKiB = child.peakKiB;
     run.cpu = child.cpuSeconds;
@@ -213,12 +263,14 @@ struct Side {
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--child") == 0) {
-        if (argc != 5)
-            return 2;
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        return runOurs(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
-                       QString::fromUtf8(argv[4]).split(u',').mid(0, 7));
+        return runOurReport(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]),
+                            QString::fromUtf8(argv[4]).split(u',').mid(0, 7));
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--child-query") == 0) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return runOurQuery(QString::fromUtf8(argv[2]), QString::fromUtf8(argv[3]).split(u',').mid(0, 7));
     }
     int runs = 3;
     int products = 10000;
@@ -258,21 +310,24 @@ int main(int argc, char** argv)
     const std::string tables = vorna::demo::catalogueTableNumbers().join(u',').toStdString();
     const std::string company = std::to_string(vorna::demo::CatalogueLayout::kCompany);
     const std::vector<std::string> oursCommand = {argv[0], "--child", folder.toStdString(), ours, tables};
+    const std::vector<std::string> queryCommand = {argv[0], "--child-query", folder.toStdString(), tables};
     const std::vector<std::string> peerCommand = {"/usr/bin/python3", VORNA_REPORTLAB_SCRIPT, folder.toStdString(),
                                                   peer, company, "0", tables};
 
     if (!keep.isEmpty()) {
-        for (const std::string& arg : oursCommand)
-            std::fprintf(stderr, "%s ", arg.c_str());
-        std::fprintf(stderr, "\n");
+        for (const auto* command : {&oursCommand, &queryCommand}) {
+            for (const std::string& arg : *command)
+                std::fprintf(stderr, "%s ", arg.c_str());
+            std::fprintf(stderr, "\n");
+        }
     }
 
     Side a, b;
     // Alternate the two sides so that a change in the machine's load falls
     // on both alike.
     for (int r = 0; r < runs; ++r) {
-        const Run o = measure(oursCommand);
-        const Run p = measure(peerCommand);
+        const Run o = measureOurs(oursCommand, queryCommand);
+        const Run p = measurePeer(peerCommand);
         if (o.checksum != p.checksum) {
             std::fprintf(stderr, "the two sides drew different rows: %s against %s\n", o.checksum.c_str(),
                          p.checksum.c_str());

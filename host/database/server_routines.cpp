@@ -8,6 +8,7 @@
 #include "host/database/role_password.h"
 #include "platform/db/database_error.h"
 #include "platform/db/drivers/sqlite/sqlite_connection.h"
+#include "platform/db/drivers/sqlite/sqlite_values.h"
 #include "platform/db/session.h"
 
 #include <QDate>
@@ -543,22 +544,62 @@ double numberArgument(const QVariant& v)
     return d;
 }
 
+// The same read from the engine's value: a number as it is, anything else
+// as the routines on variants read it.
+double numberArgument(sqlite3_value* v)
+{
+    const int type = sqlite3_value_type(v);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
+        return sqlite3_value_double(v);
+    return numberArgument(SqliteValueToVariant(v));
+}
+
+QDate dayArgument(sqlite3_value* v)
+{
+    // A day written yyyy-MM-dd... at the start of a text (what TRUNC(SYSDATE)
+    // gives) is read where it stands; anything else as on variants.
+    if (sqlite3_value_type(v) == SQLITE_TEXT && sqlite3_value_bytes(v) >= 10) {
+        const auto* day = sqlite3_value_text(v);
+        bool written = true;
+        int digits[10] = {};
+        for (int i = 0; i < 10 && written; ++i) {
+            written = (i == 4 || i == 7) ? day[i] == '-' : (day[i] >= '0' && day[i] <= '9');
+            digits[i] = day[i] - '0';
+        }
+        if (written) {
+            const QDate d(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[5] * 10 + digits[6],
+                          digits[8] * 10 + digits[9]);
+            if (!d.isValid())
+                throw ERoutineError(QStringLiteral("ORA-01843: not a valid month"));
+            return d;
+        }
+    }
+    return dayArgument(SqliteValueToVariant(v));
+}
+
 // Current stock of a material: the signed sum of its movements up to the
 // date, in one warehouse or (warehouse 0) in all of the company's. The
 // second call for the same product, with nothing written in between, is
 // answered with the balance the first one worked out; a report's calls
-// past the first few hundred, from one pass over every material.
-TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QVariant>& args)
+// past the first few hundred, from one pass over every material. Written
+// on the engine's values: a report calls it twice a row.
+void saldoEstoqueAtual(TSqliteConnection& c, int argc, sqlite3_value** argv, TSqliteRows& out)
 {
-    const BalanceRoutine::Key key{numberArgument(args.value(0)), numberArgument(args.value(1)),
-                                  numberArgument(args.value(2)), dayArgument(args.value(3))};
+    if (argc != 4)
+        throw ERoutineError(QStringLiteral("ORA-06553: PLS-306: wrong number or types of arguments in call to "
+                                           "'PPL_SALDO_ESTOQUE_ATUAL'"));
+    const BalanceRoutine::Key key{numberArgument(argv[0]), numberArgument(argv[1]), numberArgument(argv[2]),
+                                  dayArgument(argv[3])};
     const std::shared_ptr<BalanceRoutine> held = balanceRoutine(c);
     BalanceRoutine& routine = *held;
     BalanceRoutine::Moment moment;
     const bool known = BalanceRoutine::now(c.native(), moment);
     if (known) {
-        if (routine.remembered && routine.key == key && routine.moment == moment)
-            return {{routine.weight, routine.quantity}};
+        if (routine.remembered && routine.key == key && routine.moment == moment) {
+            out.add(routine.weight);
+            out.add(routine.quantity);
+            return;
+        }
         routine.enter({key.company, key.warehouse, key.day}, moment);
         if (routine.passMade(c.native())) {
             const auto [weight, quantity] = routine.fromPass(key.material);
@@ -567,7 +608,9 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
             routine.moment = moment;
             routine.weight = std::round(weight * 1000.0) / 1000.0;
             routine.quantity = std::round(quantity * 1000.0) / 1000.0;
-            return {{routine.weight, routine.quantity}};
+            out.add(routine.weight);
+            out.add(routine.quantity);
+            return;
         }
     }
     routine.remembered = false;
@@ -590,7 +633,8 @@ TSqliteConnection::Rows saldoEstoqueAtual(TSqliteConnection& c, const QVector<QV
         if (known && routine.moment == moment)
             ++routine.oneByOne;
     }
-    return {{weight, quantity}};
+    out.add(weight);
+    out.add(quantity);
 }
 
 // -- SET ROLE ---------------------------------------------------------------
@@ -628,9 +672,8 @@ void installServerRoutines(TSqliteConnection& c)
                    zeraInconsistencia);
     c.addProcedure(QStringLiteral("VORNA_FIS.PKG_CTB_ONLINE.CONTABILIZA_NOTA_SAIDA"), 1,
                    contabilizaNotaSaida);
-    c.addTableFunction(QStringLiteral("VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL"),
-                       {QStringLiteral("PESO"), QStringLiteral("QUANTIDADE")}, 4,
-                       saldoEstoqueAtual);
+    c.addNativeTableFunction(QStringLiteral("VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL"),
+                             {QStringLiteral("PESO"), QStringLiteral("QUANTIDADE")}, 4, saldoEstoqueAtual);
     c.addProcedure(QStringLiteral("SYS.SET_ROLE"), 2, setRole);
 }
 

@@ -8,6 +8,7 @@
 #include "test_drivers.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <optional>
 
 using namespace vorna;
@@ -383,6 +384,61 @@ TEST_F(QueryTestEmbedded, RoutinesRunFromStatementsAndBlocks) {
     stock->Last();
     EXPECT_EQ(stock->FieldByName("peso").AsFloat(), 30.0);
     EXPECT_EQ(stock->FieldByName("quantidade").AsInteger(), 7);
+}
+
+TEST_F(QueryTestEmbedded, TableFunctionsOnTheEnginesValuesGiveTheirRowsAndFailTheirStatement) {
+    // N rows for a count: the row number, a text, a real; the last row left
+    // short (its real is null). A negative count fails as the server would,
+    // and anything else thrown fails the statement too, never the process.
+    conn().addNativeTableFunction(
+        "VORNA.PKG_TESTE.LINHAS", {"N", "TEXTO", "VALOR"}, 2,
+        [](TSqliteConnection&, int argc, sqlite3_value** argv, TSqliteRows& out) {
+            ASSERT_EQ(argc, 2);
+            const qint64 count = sqlite3_value_int64(argv[0]);
+            if (count < 0)
+                throw ERoutineError(QStringLiteral("ORA-20002: Quantidade inválida"));
+            if (count > 100)
+                throw 42;
+            const QByteArray label(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+            for (qint64 n = 1; n <= count; ++n) {
+                out.add(n);
+                out.addText(label + QByteArray::number(n));
+                if (n < count)
+                    out.add(n / 4.0);
+            }
+        });
+    auto rows = query({"select L.N, L.TEXTO, L.VALOR",
+                       "  from TABLE(VORNA.PKG_TESTE.LINHAS(:n, :rotulo)) L order by L.N"});
+    rows->ParamByName("n").setAsFloat(3);
+    rows->ParamByName("rotulo").setAsString(QStringLiteral("ação ✓ नमस्ते "));
+    rows->Open();
+    ASSERT_EQ(rows->RecordCount(), 3);
+    rows->Last();
+    EXPECT_EQ(rows->FieldByName("N").AsInteger(), 3);
+    EXPECT_EQ(rows->FieldByName("TEXTO").AsString(), QStringLiteral("ação ✓ नमस्ते 3"));
+    EXPECT_TRUE(rows->FieldByName("VALOR").IsNull());
+    rows->Prior();
+    EXPECT_EQ(rows->FieldByName("VALOR").AsFloat(), 0.5);
+    rows->Close();
+
+    // Called again for every row of another table, with nothing left over
+    // from the call before: a count of 0 gives no row.
+    auto each = query({"select E.CODIGO_EMPRESA, (select count(*) from TABLE(VORNA.PKG_TESTE.LINHAS(",
+                       "    E.CODIGO_EMPRESA - 1, 'x')) L) LINHAS",
+                       "  from vorna_fis.empresa E order by E.CODIGO_EMPRESA"});
+    each->Open();
+    ASSERT_EQ(each->RecordCount(), 3);
+    for (int n = 1; n <= 3; ++n, each->Next())
+        EXPECT_EQ(each->FieldByName("LINHAS").AsInteger(), each->FieldByName("CODIGO_EMPRESA").AsInteger() - 1);
+
+    rows->ParamByName("n").setAsFloat(-1);
+    EXPECT_EQ(errorOf([&] { rows->Open(); }), QStringLiteral("ORA-20002: Quantidade inválida"));
+    EXPECT_FALSE(rows->Active());
+    rows->ParamByName("n").setAsFloat(101);
+    EXPECT_EQ(errorOf([&] { rows->Open(); }), QStringLiteral("unexpected error in a table function"));
+    rows->ParamByName("n").setAsFloat(2);
+    rows->Open();
+    EXPECT_EQ(rows->RecordCount(), 2);
 }
 
 TEST_F(QueryTestEmbedded, TraceSeesEveryStatementWithSecretsMasked) {

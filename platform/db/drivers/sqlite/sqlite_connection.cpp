@@ -25,7 +25,9 @@ struct TSqliteConnection::TableModule {
     TSqliteConnection* conn = nullptr;
     QStringList columns;
     int nArgs = 0;
+    // One of the two.
     TableFn fn;
+    NativeTableFn nativeFn;
 };
 
 namespace {
@@ -36,8 +38,11 @@ struct TableVtab {
 };
 
 struct TableCursor {
+    explicit TableCursor(int columns) : nativeRows(columns) {}
     sqlite3_vtab_cursor base{};
     TSqliteConnection::Rows rows;
+    TSqliteRows nativeRows;
+    bool native = false;
     int pos = 0;
 };
 
@@ -89,8 +94,10 @@ int tableBestIndex(sqlite3_vtab* vtab, sqlite3_index_info* info) {
     return SQLITE_OK;
 }
 
-int tableOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out) {
-    auto* c = new TableCursor;
+int tableOpen(sqlite3_vtab* vtab, sqlite3_vtab_cursor** out) {
+    const TSqliteConnection::TableModule& mod = *reinterpret_cast<TableVtab*>(vtab)->mod;
+    auto* c = new TableCursor(static_cast<int>(mod.columns.size()));
+    c->native = static_cast<bool>(mod.nativeFn);
     *out = &c->base;
     return SQLITE_OK;
 }
@@ -100,19 +107,29 @@ int tableClose(sqlite3_vtab_cursor* cur) {
     return SQLITE_OK;
 }
 
+// A call that failed leaves no rows and tells the engine why.
+int failFilter(TableCursor& c, const char* text) {
+    c.rows.clear();
+    c.nativeRows.clear();
+    sqlite3_free(c.base.pVtab->zErrMsg);
+    c.base.pVtab->zErrMsg = sqlite3_mprintf("%s", text);
+    return SQLITE_ERROR;
+}
+
 int tableFilter(sqlite3_vtab_cursor* cur, int, const char*, int argc, sqlite3_value** argv) {
     auto* c = reinterpret_cast<TableCursor*>(cur);
     auto* vt = reinterpret_cast<TableVtab*>(cur->pVtab);
-    QVector<QVariant> args;
-    args.reserve(argc);
-    for (int i = 0; i < argc; ++i)
-        args.append(SqliteValueToVariant(argv[i]));
     try {
-        c->rows = vt->mod->fn(*vt->mod->conn, args);
+        if (c->native) {
+            c->nativeRows.clear();
+            vt->mod->nativeFn(*vt->mod->conn, argc, argv, c->nativeRows);
+        } else {
+            c->rows = vt->mod->fn(*vt->mod->conn, SqliteValuesToVariants(argc, argv));
+        }
     } catch (const std::exception& e) {
-        sqlite3_free(cur->pVtab->zErrMsg);
-        cur->pVtab->zErrMsg = sqlite3_mprintf("%s", e.what());
-        return SQLITE_ERROR;
+        return failFilter(*c, e.what());
+    } catch (...) {
+        return failFilter(*c, "unexpected error in a table function");
     }
     c->pos = 0;
     return SQLITE_OK;
@@ -125,11 +142,27 @@ int tableNext(sqlite3_vtab_cursor* cur) {
 
 int tableEof(sqlite3_vtab_cursor* cur) {
     auto* c = reinterpret_cast<TableCursor*>(cur);
-    return c->pos >= c->rows.size();
+    return c->pos >= (c->native ? c->nativeRows.rowCount() : c->rows.size());
+}
+
+void setResult(sqlite3_context* ctx, const TSqliteRows::Cell& cell) {
+    if (const auto* i = std::get_if<qint64>(&cell)) {
+        sqlite3_result_int64(ctx, *i);
+    } else if (const auto* d = std::get_if<double>(&cell)) {
+        sqlite3_result_double(ctx, *d);
+    } else if (const auto* t = std::get_if<QByteArray>(&cell)) {
+        sqlite3_result_text(ctx, t->constData(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_result_null(ctx);
+    }
 }
 
 int tableColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col) {
     auto* c = reinterpret_cast<TableCursor*>(cur);
+    if (c->native) {
+        setResult(ctx, c->nativeRows.cell(c->pos, col));
+        return SQLITE_OK;
+    }
     const auto& row = c->rows.at(c->pos);
     SetSqliteResult(ctx, col < row.size() ? row.at(col) : QVariant());
     return SQLITE_OK;
@@ -501,10 +534,22 @@ void TSqliteConnection::addProcedure(const QString& oracleName, int nArgs, Scala
 void TSqliteConnection::addTableFunction(const QString& oracleName, const QStringList& columns,
                                          int nArgs, TableFn fn) {
     auto mod = std::make_unique<TableModule>();
+    mod->fn = std::move(fn);
+    addTableModule(oracleName, columns, nArgs, std::move(mod));
+}
+
+void TSqliteConnection::addNativeTableFunction(const QString& oracleName, const QStringList& columns,
+                                               int nArgs, NativeTableFn fn) {
+    auto mod = std::make_unique<TableModule>();
+    mod->nativeFn = std::move(fn);
+    addTableModule(oracleName, columns, nArgs, std::move(mod));
+}
+
+void TSqliteConnection::addTableModule(const QString& oracleName, const QStringList& columns, int nArgs,
+                                       std::unique_ptr<TableModule> mod) {
     mod->conn = this;
     mod->columns = columns;
     mod->nArgs = nArgs;
-    mod->fn = std::move(fn);
     sqlite3_module& m = mod->module;
     m.iVersion = 0;
     m.xCreate = nullptr;  // eponymous only: used as a function, never created

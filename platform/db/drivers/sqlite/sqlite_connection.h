@@ -3,6 +3,7 @@
 #include "platform/core/platform_export.h"
 #include "platform/core/tstrings.h"
 #include "platform/db/connection.h"
+#include "platform/db/drivers/sqlite/sqlite_rows.h"
 
 #include <QHash>
 #include <QString>
@@ -102,6 +103,13 @@ public:
     using TableFn = std::function<Rows(TSqliteConnection&, const QVector<QVariant>& args)>;
     void addTableFunction(const QString& oracleName, const QStringList& columns, int nArgs,
                           TableFn fn);
+    // The same written on the engine's own values, for one a statement
+    // calls on every row: the arguments as the engine holds them (argc is
+    // nArgs), the rows added to `out`, which comes empty with as many
+    // columns as `columns` names; no value converted per call.
+    using NativeTableFn = std::function<void(TSqliteConnection&, int argc, sqlite3_value** argv, TSqliteRows& out)>;
+    void addNativeTableFunction(const QString& oracleName, const QStringList& columns, int nArgs,
+                                NativeTableFn fn);
 
     enum class RoutineKind { Function, Procedure, Table };
     struct Routine {
@@ -139,6 +147,8 @@ private:
     // Runs the adapted statements of a block as one unit: all or nothing.
     std::unique_ptr<TCursor> runProcedural(const AdaptedSql& adapted,
                                            const QVector<const TBoundParam*>& byIndex);
+    void addTableModule(const QString& oracleName, const QStringList& columns, int nArgs,
+                        std::unique_ptr<TableModule> mod);
     sqlite3_stmt* prepare(const QString& text);
     AdaptedSql adapt(const QString& sql) const;
     // What the routines or the session-private tables change invalidates

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/platform_export.h"
 #include "platform/db/connection.h"
 
 #include <QVariant>
@@ -14,7 +15,8 @@ namespace vorna {
 
 void SetSqliteError(sqlite3_context* ctx, const char* text);
 
-QVariant SqliteValueToVariant(sqlite3_value* v);
+// The value as the routines written on variants get it.
+VORNA_PLATFORM_API QVariant SqliteValueToVariant(sqlite3_value* v);
 QVector<QVariant> SqliteValuesToVariants(int argc, sqlite3_value** argv);
 void SetSqliteResult(sqlite3_context* ctx, const QVariant& v);
 void SetSqliteText(sqlite3_context* ctx, const QString& text);
