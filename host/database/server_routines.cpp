@@ -396,9 +396,9 @@ struct BalanceRoutine {
 
     // The balances of every material with movements in `scope`, in the
     // order the call's own statement sums each material's movements (the
-    // index on company, material and warehouse), so each sum is the one a
-    // call works out, to the last bit. Fills `balances` and says true, or
-    // says false when there are too many.
+    // index on company, material and warehouse, the one the call reads), so
+    // each sum is the one a call works out, to the last bit. Fills
+    // `balances` and says true, or says false when there are too many.
     bool passOverEveryMaterial(sqlite3* db)
     {
         TNativeStatement& st = *everyMaterial;

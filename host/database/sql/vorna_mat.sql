@@ -44,5 +44,8 @@ CREATE TABLE MOVIMENTO_ESTOQUE (
     QUANTIDADE            NUMBER NOT NULL,
     HISTORICO             VARCHAR2(60)
 );
+-- Holds every column a balance reads, so a balance (and a report that asks
+-- for every material's) is summed from the index alone, never from the rows.
 CREATE INDEX MOVIMENTO_ESTOQUE_MATERIAL
-    ON MOVIMENTO_ESTOQUE (CODIGO_EMPRESA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO);
+    ON MOVIMENTO_ESTOQUE (CODIGO_EMPRESA, CODIGO_MATERIAL, CODIGO_ALMOXARIFADO,
+                          DATA_MOVIMENTO, TIPO_MOVIMENTO, PESO, QUANTIDADE);
