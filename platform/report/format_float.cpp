@@ -1,75 +1,139 @@
+// Numbers under a display mask: the report's price, stock and quantity
+// columns and the invoice forms' totals all print through here, tens of
+// thousands of cells a report, so a mask is read once into its sections and
+// a number's digits are worked out in a char buffer, the text written once
+// at its final size.
 #include "platform/report/format_float.h"
 
 #include "platform/core/format_settings.h"
 
-#include <QStringList>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <vector>
+#include <cstring>
 
 namespace vorna {
 
 namespace {
 
-enum class TokenKind { Forced, Optional, Point, Literal };
+constexpr int kSignificant = 15;
 
-struct Token {
-    TokenKind kind;
-    QString text;  // Literal only
-};
-
-struct Section {
-    std::vector<Token> tokens;
-    bool grouping = false;
-    int decimals = 0;        // digit placeholders after the point
-    int forcedDecimals = 0;  // up to and including the last "0" after the point
-    int minIntDigits = 0;    // from the first "0" before the point to the point
-    bool hasPoint = false;
-};
-
-// Splits on ";" outside quotes.
-QStringList splitSections(const QString& mask)
+bool isQuote(QChar c)
 {
-    QStringList parts;
-    QString current;
-    QChar quote;
-    for (const QChar c : mask) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            parts << current;
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    parts << current;
-    return parts;
+    return c == u'"' || c == u'\'';
 }
 
-Section parseSection(const QString& text)
+// Copies `count` significant digits out of to_chars' scientific form
+// ("d.ddd…e±x") and returns the power of ten of the first.
+int readScientific(const char* text, const char* end, char* digits, int count)
+{
+    digits[0] = text[0];
+    std::memcpy(digits + 1, text + 2, static_cast<size_t>(count - 1));
+    const char* exponentText = std::find(text, end, 'e') + 1;
+    if (exponentText < end && *exponentText == '+')
+        ++exponentText;
+    int exponent = 0;
+    std::from_chars(exponentText, end, exponent);
+    return exponent;
+}
+
+// The 15 significant decimal digits of a finite number >= 0, rounded half
+// away from zero on its exact value, and the power of ten of the first.
+struct Significand {
+    char digits[kSignificant];
+    int exponent;
+};
+
+Significand significantDigits(double magnitude)
+{
+    // Two digits more, correctly rounded, settle the rounding unless they
+    // read "50": then the value lies within half a unit of the midpoint and
+    // only its exact expansion tells which side (an exact tie goes up).
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, magnitude,
+                                       std::chars_format::scientific, kSignificant + 1);
+    char digits[kSignificant + 2];
+    int exponent = readScientific(text, written.ptr, digits, kSignificant + 2);
+    const int beyond = (digits[kSignificant] - '0') * 10 + (digits[kSignificant + 1] - '0');
+    bool up = beyond > 50;
+    if (beyond == 50) {
+        // No double has more than 767 significant digits: this is exact.
+        char exact[800];
+        const auto all = std::to_chars(exact, exact + sizeof exact, magnitude,
+                                       std::chars_format::scientific, 780);
+        exponent = readScientific(exact, all.ptr, digits, kSignificant + 1);
+        up = digits[kSignificant] >= '5';
+    }
+    Significand s;
+    std::memcpy(s.digits, digits, kSignificant);
+    s.exponent = exponent;
+    if (up) {
+        int i = kSignificant - 1;
+        while (i >= 0 && s.digits[i] == '9')
+            s.digits[i--] = '0';
+        if (i >= 0) {
+            ++s.digits[i];
+        } else {
+            s.digits[0] = '1';
+            ++s.exponent;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+// text[0] is a spare place for a carry out of the first digit, so the
+// integer part is text[0, pointAt) with leading zeros, the fraction
+// text[pointAt, pointAt + decimals).
+struct TFloatFormat::Digits {
+    QVarLengthArray<char, 64> text;
+    int pointAt = 0;
+    int integerBegin = 0;  // the first integer digit that is not a leading zero
+    bool zero = true;      // every digit kept is zero
+};
+
+TFloatFormat::TFloatFormat(const QString& mask)
+    : mask_(mask)
+{
+    const QChar* m = mask_.constData();
+    const int n = static_cast<int>(mask_.size());
+    if (n == 0)
+        return;
+    // ";" splits outside quotes; parts after the third are never used.
+    int begin = 0;
+    QChar quote;
+    for (int i = 0; i <= n && sectionCount_ < 3; ++i) {
+        if (i == n || (quote.isNull() && m[i] == u';')) {
+            sections_[static_cast<size_t>(sectionCount_++)] = readSection(m, begin, i);
+            begin = i + 1;
+        } else if (!quote.isNull()) {
+            if (m[i] == quote)
+                quote = QChar();
+        } else if (isQuote(m[i])) {
+            quote = m[i];
+        }
+    }
+}
+
+TFloatFormat::Section TFloatFormat::readSection(const QChar* mask, int begin, int end)
 {
     Section s;
-    auto literal = [&](const QString& t) {
-        if (!s.tokens.empty() && s.tokens.back().kind == TokenKind::Literal)
-            s.tokens.back().text += t;
-        else
-            s.tokens.push_back({TokenKind::Literal, t});
-    };
+    s.begin = begin;
+    s.end = end;
     int intPlaceholders = 0;
     int firstForcedInt = -1;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            const int end = text.indexOf(c, i + 1);
-            const int stop = end < 0 ? static_cast<int>(text.size()) : end;
-            literal(text.mid(i + 1, stop - i - 1));
-            i = stop;
-        } else if (c == QLatin1Char('0') || c == QLatin1Char('#')) {
-            const bool forced = c == QLatin1Char('0');
-            s.tokens.push_back({forced ? TokenKind::Forced : TokenKind::Optional, {}});
+    for (int i = begin; i < end; ++i) {
+        const QChar c = mask[i];
+        if (isQuote(c)) {
+            int close = i + 1;
+            while (close < end && mask[close] != c)
+                ++close;
+            s.literalChars += close - i - 1;
+            i = close;
+        } else if (c == u'0' || c == u'#') {
+            const bool forced = c == u'0';
             if (s.hasPoint) {
                 ++s.decimals;
                 if (forced)
@@ -79,164 +143,157 @@ Section parseSection(const QString& text)
                     firstForcedInt = intPlaceholders;
                 ++intPlaceholders;
             }
-        } else if (c == QLatin1Char('.') && !s.hasPoint) {
+        } else if (c == u'.' && !s.hasPoint) {
             s.hasPoint = true;
-            s.tokens.push_back({TokenKind::Point, {}});
-        } else if (c == QLatin1Char(',') && !s.hasPoint) {
+        } else if (c == u',' && !s.hasPoint) {
             s.grouping = true;
         } else {
-            literal(QString(c));
+            ++s.literalChars;
         }
     }
+    s.printsInteger = s.hasPoint || intPlaceholders > 0;
     s.minIntDigits = firstForcedInt < 0 ? 0 : intPlaceholders - firstForcedInt;
     return s;
 }
 
-struct Digits {
-    QString integer;   // no leading zeros; empty for zero
-    QString fraction;  // exactly `decimals` digits
-};
-
-// Rounds |value| half away from zero to `decimals` places, working on its
-// 15 significant decimal digits.
-Digits roundedDigits(double value, int decimals)
+// Rounds |value| half away from zero to `decimals` places, working on its 15
+// significant decimal digits.
+void TFloatFormat::roundTo(double value, int decimals, Digits& out)
 {
-    const QString e = QString::number(std::fabs(value), 'e', 14);  // d.dddddddddddddde±x
-    const int ePos = static_cast<int>(e.indexOf(QLatin1Char('e')));
-    QString mantissa = e.left(ePos);
-    mantissa.remove(QLatin1Char('.'));
-    const int exponent = e.mid(ePos + 1).toInt();
-    // Place the digits so that index `pointAt` is the first fractional one.
-    QString digits = mantissa;
-    int pointAt = exponent + 1;
+    const Significand s = significantDigits(std::fabs(value));
+    // Where the significant digits start among the places, counted from the
+    // first integer place; a number below one gets leading zeros.
+    int pointAt = s.exponent + 1;
+    int lead = 0;
     if (pointAt <= 0) {
-        digits = QString(-pointAt + 1, QLatin1Char('0')) + digits;
+        lead = 1 - pointAt;
         pointAt = 1;
     }
     const int keep = pointAt + decimals;
-    if (digits.size() < keep)
-        digits += QString(keep - digits.size(), QLatin1Char('0'));
-    const bool up = keep < digits.size() && digits.at(keep) >= QLatin1Char('5');
-    digits.truncate(keep);
-    if (up) {
-        int i = keep - 1;
-        while (i >= 0 && digits.at(i) == QLatin1Char('9'))
-            digits[i--] = QLatin1Char('0');
-        if (i >= 0) {
-            digits[i] = QChar(digits.at(i).unicode() + 1);
-        } else {
-            digits.prepend(QLatin1Char('1'));
-            ++pointAt;
-        }
+    out.text.resize(keep + 1);
+    char* text = out.text.data();
+    std::memset(text, '0', static_cast<size_t>(keep + 1));
+    if (lead < keep)
+        std::memcpy(text + 1 + lead, s.digits, static_cast<size_t>(std::min(kSignificant, keep - lead)));
+    const int next = keep - lead;  // the first significant digit dropped
+    if (next >= 0 && next < kSignificant && s.digits[next] >= '5') {
+        int i = keep;
+        while (text[i] == '9')
+            text[i--] = '0';
+        ++text[i];
     }
-    Digits d;
-    d.integer = digits.left(pointAt);
-    d.fraction = digits.mid(pointAt);
-    int lead = 0;
-    while (lead < d.integer.size() && d.integer.at(lead) == QLatin1Char('0'))
-        ++lead;
-    d.integer.remove(0, lead);
-    return d;
+    out.pointAt = pointAt + 1;
+    int first = 0;
+    while (first < out.pointAt && text[first] == '0')
+        ++first;
+    out.integerBegin = first;
+    out.zero = first == out.pointAt
+        && std::all_of(text + out.pointAt, text + keep + 1, [](char c) { return c == '0'; });
 }
 
-bool isZero(const Digits& d)
+bool TFloatFormat::present(int section) const
 {
-    if (!d.integer.isEmpty())
-        return false;
-    for (const QChar c : d.fraction) {
-        if (c != QLatin1Char('0'))
-            return false;
-    }
-    return true;
+    const Section& s = sections_[static_cast<size_t>(section)];
+    return sectionCount_ > section && s.begin < s.end;
 }
 
-QString group(const QString& integer, QChar separator)
-{
-    QString out;
-    const int n = static_cast<int>(integer.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += separator;
-        out += integer.at(i);
-    }
-    return out;
-}
-
-QString render(const Section& s, const Digits& d)
+QString TFloatFormat::render(const Section& s, const Digits& d, bool minus) const
 {
     const TFormatSettings& fs = FormatSettings();
-    QString integer = d.integer;
-    if (integer.size() < s.minIntDigits)
-        integer = QString(s.minIntDigits - integer.size(), QLatin1Char('0')) + integer;
-    if (s.grouping)
-        integer = group(integer, fs.ThousandSeparator);
-    QString fraction = d.fraction;
-    while (fraction.size() > s.forcedDecimals && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
+    const char* digits = d.text.constData();
+    const int intDigits = d.pointAt - d.integerBegin;
+    const int intWidth = std::max(intDigits, s.minIntDigits);
+    const int separators = s.grouping && intWidth > 0 ? (intWidth - 1) / 3 : 0;
+    // Optional decimals go when zero, forced ones stay.
+    int fraction = s.decimals;
+    while (fraction > s.forcedDecimals && digits[d.pointAt + fraction - 1] == '0')
+        --fraction;
 
-    QString out;
+    const int size = (minus ? 1 : 0) + s.literalChars
+        + (s.printsInteger ? intWidth + separators : 0) + (fraction > 0 ? fraction + 1 : 0);
+    QString out(size, Qt::Uninitialized);
+    QChar* p = out.data();
+    if (minus)
+        *p++ = u'-';
+    auto putInteger = [&] {
+        const int padding = intWidth - intDigits;
+        for (int k = 0; k < intWidth; ++k) {
+            if (s.grouping && k > 0 && (intWidth - k) % 3 == 0)
+                *p++ = fs.ThousandSeparator;
+            *p++ = k < padding ? QChar(u'0') : QChar(char16_t(digits[d.integerBegin + k - padding]));
+        }
+    };
+
+    const QChar* mask = mask_.constData();
     bool integerDone = false;
     bool pastPoint = false;
     int fracIndex = 0;
-    for (const Token& t : s.tokens) {
-        switch (t.kind) {
-        case TokenKind::Literal:
-            out += t.text;
-            break;
-        case TokenKind::Forced:
-        case TokenKind::Optional:
+    for (int i = s.begin; i < s.end; ++i) {
+        const QChar c = mask[i];
+        if (isQuote(c)) {
+            ++i;
+            while (i < s.end && mask[i] != c)
+                *p++ = mask[i++];
+        } else if (c == u'0' || c == u'#') {
             if (pastPoint) {
-                if (fracIndex < fraction.size())
-                    out += fraction.at(fracIndex);
+                if (fracIndex < fraction)
+                    *p++ = QChar(char16_t(digits[d.pointAt + fracIndex]));
                 ++fracIndex;
             } else if (!integerDone) {
                 // The whole integer part goes where its first placeholder is.
-                out += integer;
+                putInteger();
                 integerDone = true;
             }
-            break;
-        case TokenKind::Point:
+        } else if (c == u'.' && !pastPoint) {
             if (!integerDone) {
-                out += integer;
+                putInteger();
                 integerDone = true;
             }
             pastPoint = true;
-            if (!fraction.isEmpty())
-                out += fs.DecimalSeparator;
-            break;
+            if (fraction > 0)
+                *p++ = fs.DecimalSeparator;
+        } else if (c == u',' && !pastPoint) {
+            // Grouping: the separators go in with the integer part.
+        } else {
+            *p++ = c;
         }
     }
+    Q_ASSERT(p == out.constData() + size);
     return out;
 }
 
-} // namespace
-
-QString FormatFloat(const QString& mask, double value)
+QString TFloatFormat::Format(double value) const
 {
-    if (mask.isEmpty())
+    if (mask_.isEmpty())
         return FloatToStr(value);
     if (std::isnan(value))
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
 
-    const QStringList parts = splitSections(mask);
-    const Section first = parseSection(parts.at(0));
-    const Digits firstDigits = roundedDigits(value, first.decimals);
+    const Section& first = sections_[0];
+    Digits firstDigits;
+    roundTo(value, first.decimals, firstDigits);
+    if (firstDigits.zero && present(2)) {
+        const Section& zero = sections_[2];
+        Digits d;
+        roundTo(0.0, zero.decimals, d);
+        return render(zero, d, false);
+    }
+    if (value < 0 && present(1)) {
+        const Section& negative = sections_[1];
+        if (negative.decimals == first.decimals)
+            return render(firstDigits.zero ? first : negative, firstDigits, false);
+        Digits d;
+        roundTo(value, negative.decimals, d);
+        return d.zero ? render(first, firstDigits, false) : render(negative, d, false);
+    }
+    return render(first, firstDigits, value < 0 && !firstDigits.zero);
+}
 
-    if (isZero(firstDigits) && parts.size() > 2 && !parts.at(2).isEmpty()) {
-        const Section zero = parseSection(parts.at(2));
-        return render(zero, roundedDigits(0.0, zero.decimals));
-    }
-    if (value < 0 && parts.size() > 1 && !parts.at(1).isEmpty()) {
-        const Section negative = parseSection(parts.at(1));
-        const Digits d = roundedDigits(value, negative.decimals);
-        if (!isZero(d))
-            return render(negative, d);
-        return render(first, firstDigits);
-    }
-    const QString text = render(first, firstDigits);
-    return value < 0 && !isZero(firstDigits) ? QStringLiteral("-") + text : text;
+QString FormatFloat(const QString& mask, double value)
+{
+    return TFloatFormat(mask).Format(value);
 }
 
 } // namespace vorna

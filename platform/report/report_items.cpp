@@ -70,8 +70,11 @@ QString TppDBText::Text(const TppPrintContext& context) const
     if (field.IsNull())
         return QString();
     if (!DisplayFormat.isEmpty()) {
-        if (IsNumericType(field.DataType()))
-            return FormatFloat(DisplayFormat, field.AsFloat());
+        if (IsNumericType(field.DataType())) {
+            if (numberFormat_.Mask() != DisplayFormat)
+                numberFormat_ = TFloatFormat(DisplayFormat);
+            return numberFormat_.Format(field.AsFloat());
+        }
         if (IsDateTimeType(field.DataType()))
             return FormatDateTime(DisplayFormat, field.AsDateTime());
     }

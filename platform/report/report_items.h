@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/platform_export.h"
+#include "platform/report/format_float.h"
 #include "platform/report/report_page.h"
 
 #include <QColor>
@@ -101,6 +102,12 @@ public:
     QString Text(const TppPrintContext& context) const;
     void Print(const TppPrintContext& context, const TppBandPlacement& at,
                std::vector<TppDrawCommand>& out) const override;
+
+private:
+    // DisplayFormat read as a number mask, kept from one row to the next and
+    // read again when DisplayFormat has changed. Bands print on the report's
+    // thread only.
+    mutable TFloatFormat numberFormat_;
 };
 
 // A long text field wrapped into the item's width. With Stretch on, the

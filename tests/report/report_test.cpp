@@ -178,6 +178,24 @@ TEST(Report, MasksAlignmentAndNullValues)
     EXPECT_EQ(prices, 6);
 }
 
+// A data text keeps its number mask read from one row to the next; a mask
+// changed between two runs must print with the new one, not the one kept.
+TEST(Report, ADisplayFormatChangedBetweenRunsPrintsWithTheNewMask)
+{
+    test::ReportData data(7);
+    auto query = data.query(QStringLiteral("select * from produto order by codigo"));
+    ProductReport r(*query);
+    r.report.PrintToDevices();
+    EXPECT_EQ(textsEqual(r.report.Pages().front(), QStringLiteral("1.234,5679")).size(), 1u);
+
+    r.price->DisplayFormat = QStringLiteral("0.0 'kg'");
+    r.report.PrintToDevices();
+    const TppPage& page = r.report.Pages().front();
+    EXPECT_EQ(textsEqual(page, QStringLiteral("1234,6 kg")).size(), 1u);
+    EXPECT_EQ(textsEqual(page, QStringLiteral("-2469,1 kg")).size(), 1u);
+    EXPECT_TRUE(textsEqual(page, QStringLiteral("1.234,5679")).empty());
+}
+
 // Where ink is in the rows [top, bottom) of an image: first and last column.
 std::pair<int, int> inkColumns(const QImage& image, int top, int bottom)
 {
