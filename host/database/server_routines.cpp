@@ -308,7 +308,7 @@ struct BalanceRoutine {
               " WHERE CODIGO_EMPRESA = ?1 "
               "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
               "   AND CODIGO_MATERIAL = ?3 "
-              "   AND DATA_MOVIMENTO <= ?4"))
+              "   AND +DATA_MOVIMENTO <= ?4"))
     {
     }
 
@@ -320,6 +320,19 @@ struct BalanceRoutine {
         unsigned int stockVersion = 0;
         bool operator==(const Moment&) const = default;
     };
+    // A day as the movements store it (yyyy-MM-dd), the last one kept: a
+    // report asks for one day. The day is compared with the stored text as
+    // it stands (the unary plus): the column's numeric affinity would only
+    // try, and fail, to read it as a number on every movement.
+    const QString& isoDay(const QDate& day)
+    {
+        if (day != isoDayOf_ || isoDay_.isEmpty()) {
+            isoDayOf_ = day;
+            isoDay_ = day.toString(Qt::ISODate);
+        }
+        return isoDay_;
+    }
+
     // The moment now; false when it cannot be told: when no read of the
     // stock file is under way (its version is brought up to date only when
     // one starts), or when a transaction is open on this connection (a
@@ -405,7 +418,7 @@ struct BalanceRoutine {
         const ResetAfterRun reset{st};
         st.bind(1, scope.company);
         st.bind(2, scope.warehouse);
-        st.bind(3, scope.day.toString(Qt::ISODate));
+        st.bind(3, isoDay(scope.day));
         sqlite3_stmt* native = st.native();
         std::vector<Balance> found;
         while (st.step()) {
@@ -460,7 +473,7 @@ struct BalanceRoutine {
                 "  FROM VORNA_MAT.MOVIMENTO_ESTOQUE INDEXED BY MOVIMENTO_ESTOQUE_MATERIAL "
                 " WHERE CODIGO_EMPRESA = ?1 "
                 "   AND (?2 = 0 OR CODIGO_ALMOXARIFADO = ?2) "
-                "   AND DATA_MOVIMENTO <= ?3 "
+                "   AND +DATA_MOVIMENTO <= ?3 "
                 " GROUP BY CODIGO_MATERIAL"));
             return true;
         } catch (const EDatabaseError&) {
@@ -516,6 +529,10 @@ struct BalanceRoutine {
     int nextLook = kLookEvery;
     Passes passes = Passes::Pending;
     std::vector<Balance> balances;
+
+private:
+    QDate isoDayOf_;
+    QString isoDay_;
 };
 
 std::shared_ptr<BalanceRoutine> balanceRoutine(TSqliteConnection& c)
@@ -620,7 +637,7 @@ void saldoEstoqueAtual(TSqliteConnection& c, int argc, sqlite3_value** argv, TSq
     st.bind(1, key.company);
     st.bind(2, key.warehouse);
     st.bind(3, key.material);
-    st.bind(4, key.day.toString(Qt::ISODate));
+    st.bind(4, routine.isoDay(key.day));
     st.step();
     const double weight = std::round(st.value(0).toDouble() * 1000.0) / 1000.0;
     const double quantity = std::round(st.value(1).toDouble() * 1000.0) / 1000.0;
