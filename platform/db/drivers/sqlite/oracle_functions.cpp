@@ -58,11 +58,6 @@ QString isoText(const QDate& d, const QTime& t, bool shortWhenMidnight = false) 
     return QString::fromLatin1(buf, n);
 }
 
-void resultText(sqlite3_context* ctx, const QString& s) {
-    const QByteArray b = s.toUtf8();
-    sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
-}
-
 bool valueDate(sqlite3_value* v, QDate& d, QTime& t) {
     if (sqlite3_value_type(v) != SQLITE_TEXT)
         return false;
@@ -139,7 +134,7 @@ void dateAddDays(sqlite3_context* ctx, const QDate& d, const QTime& t, double da
         sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999", -1);
         return;
     }
-    resultText(ctx, isoText(rd, rt));
+    SetSqliteText(ctx, isoText(rd, rt));
 }
 
 // a + b, a - b: numbers as the engine adds them, unless one side is a date.
@@ -277,7 +272,7 @@ void dateBound(sqlite3_context* ctx, sqlite3_value** argv, bool low) {
     QTime t;
     if (!dateOperand(ctx, argv[0], d, t))
         return;
-    resultText(ctx, isoText(d, t, low));
+    SetSqliteText(ctx, isoText(d, t, low));
 }
 
 void dateLoFn(sqlite3_context* ctx, int, sqlite3_value** argv) { dateBound(ctx, argv, true); }
@@ -1042,12 +1037,12 @@ LocalNow localNow() {
 // again.
 void sysdateNative(sqlite3_context* ctx, int, sqlite3_value**) {
     const LocalNow now = localNow();
-    resultText(ctx, isoText(now.date, QTime(now.time.hour(), now.time.minute(), now.time.second())));
+    SetSqliteText(ctx, isoText(now.date, QTime(now.time.hour(), now.time.minute(), now.time.second())));
 }
 
 void systimestampNative(sqlite3_context* ctx, int, sqlite3_value**) {
     const LocalNow now = localNow();
-    resultText(ctx, isoText(now.date, now.time));
+    SetSqliteText(ctx, isoText(now.date, now.time));
 }
 
 // TRUNC with one argument: a whole number is itself, a stored date loses
@@ -1070,7 +1065,7 @@ void truncNative(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         QDate d;
         QTime t;
         if (valueDate(v, d, t)) {
-            resultText(ctx, isoText(d, QTime(0, 0)));
+            SetSqliteText(ctx, isoText(d, QTime(0, 0)));
             return;
         }
         break;

@@ -306,8 +306,7 @@ void concatNative(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         sqlite3_result_null(ctx);
         return;
     }
-    sqlite3_result_text64(ctx, out.constData(), static_cast<sqlite3_uint64>(out.size()), SQLITE_TRANSIENT,
-                          SQLITE_UTF8);
+    SetSqliteUtf8(ctx, out);
 }
 
 // A value as the server turns it into text for ||: a real number as TO_CHAR

@@ -151,7 +151,7 @@ void setResult(sqlite3_context* ctx, const TSqliteRows::Cell& cell) {
     } else if (const auto* d = std::get_if<double>(&cell)) {
         sqlite3_result_double(ctx, *d);
     } else if (const auto* t = std::get_if<QByteArray>(&cell)) {
-        sqlite3_result_text(ctx, t->constData(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+        SetSqliteUtf8(ctx, *t);
     } else {
         sqlite3_result_null(ctx);
     }

@@ -29,9 +29,14 @@ QVector<QVariant> SqliteValuesToVariants(int argc, sqlite3_value** argv) {
 
 void SetSqliteError(sqlite3_context* ctx, const char* text) { sqlite3_result_error(ctx, text, -1); }
 
-void SetSqliteText(sqlite3_context* ctx, const QString& text) {
-    const QByteArray t = text.toUtf8();
-    sqlite3_result_text(ctx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+void SetSqliteText(sqlite3_context* ctx, const QString& text) { SetSqliteUtf8(ctx, text.toUtf8()); }
+
+void SetSqliteUtf8(sqlite3_context* ctx, const QByteArray& utf8) {
+    if (utf8.contains('\0'))
+        sqlite3_result_text64(ctx, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8);
+    else
+        sqlite3_result_text(ctx, utf8.constData(), -1, SQLITE_TRANSIENT);
 }
 
 void SetSqliteResult(sqlite3_context* ctx, const QVariant& v) {
@@ -52,16 +57,8 @@ void SetSqliteResult(sqlite3_context* ctx, const QVariant& v) {
         sqlite3_result_blob(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    case QMetaType::QDateTime: {
-        const QByteArray t = DateTimeToIso(v.toDateTime()).toUtf8();
-        sqlite3_result_text(ctx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_result_text(ctx, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
-        break;
-    }
+    case QMetaType::QDateTime: SetSqliteText(ctx, DateTimeToIso(v.toDateTime())); break;
+    default: SetSqliteText(ctx, v.toString()); break;
     }
 }
 

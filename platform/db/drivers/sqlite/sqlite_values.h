@@ -20,6 +20,11 @@ VORNA_PLATFORM_API QVariant SqliteValueToVariant(sqlite3_value* v);
 QVector<QVariant> SqliteValuesToVariants(int argc, sqlite3_value** argv);
 void SetSqliteResult(sqlite3_context* ctx, const QVariant& v);
 void SetSqliteText(sqlite3_context* ctx, const QString& text);
+// UTF-8 text as a result. Told as ending in its NUL when it holds none
+// before it, so whatever reads the value as C text later (a routine's
+// argument, a column read) gets it as it stands, with no copy made to
+// terminate it; with a NUL inside, by its length.
+void SetSqliteUtf8(sqlite3_context* ctx, const QByteArray& utf8);
 
 // Calls `fn` with the arguments as variants and sets what it returns: the
 // road of the routines written on variants, and the rare cases of the
