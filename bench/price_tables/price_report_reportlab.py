@@ -68,31 +68,32 @@ def statement():
     kept = " OR ".join(f"T{n}.SEQUENCIAL_PRODUTO IS NOT NULL" for n in range(1, 8))
 
     def stock(balance, lots):
-        return (f"CASE WHEN X.FORMA_ESTOQUE_COMERCIAL = 'S' THEN"
-                f" (SELECT ROUND(COALESCE(SUM(CASE WHEN M.TIPO_MOVIMENTO = 'E' THEN M.{balance}"
-                f" ELSE -M.{balance} END), 0), 3)"
-                f"    FROM VORNA_MAT.MOVIMENTO_ESTOQUE M WHERE M.CODIGO_EMPRESA = :empresa"
-                f"     AND (:almoxarifado = 0 OR M.CODIGO_ALMOXARIFADO = :almoxarifado)"
-                f"     AND M.CODIGO_MATERIAL = X.CODIGO_MATERIAL AND M.DATA_MOVIMENTO <= DATE('now', 'localtime'))"
-                f" WHEN X.FORMA_ESTOQUE_COMERCIAL IN ('F', 'C') THEN"
+        return (f"CASE WHEN P.FORMA_ESTOQUE_COMERCIAL = 'S' THEN"
+                f" (SELECT ROUND(COALESCE(SUM(CASE WHEN MV.TIPO_MOVIMENTO = 'E' THEN MV.{balance}"
+                f" ELSE -MV.{balance} END), 0), 3)"
+                f"    FROM VORNA_MAT.MOVIMENTO_ESTOQUE MV WHERE MV.CODIGO_EMPRESA = :empresa"
+                f"     AND (:almoxarifado = 0 OR MV.CODIGO_ALMOXARIFADO = :almoxarifado)"
+                f"     AND MV.CODIGO_MATERIAL = PR.CODIGO_MATERIAL AND MV.DATA_MOVIMENTO <= DATE('now', 'localtime'))"
+                f" WHEN P.FORMA_ESTOQUE_COMERCIAL IN ('F', 'C') THEN"
                 f" (SELECT {lots} FROM VORNA_PCP.LOTE_ENTRADA L"
-                f"   WHERE L.SEQUENCIAL_PRODUTO = X.SEQUENCIAL_PRODUTO AND L.CODIGO_EMPRESA = :empresa"
+                f"   WHERE L.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO AND L.CODIGO_EMPRESA = :empresa"
                 f"     AND L.CANCELADO = 0 AND L.EXPEDIDO = 0"
                 f"     AND (L.CODIGO_ALMOXARIFADO = :almoxarifado OR :almoxarifado = 0))"
                 f" ELSE 0 END")
 
-    return (f"SELECT X.*, {stock('PESO', 'COALESCE(SUM(L.PESO), 0)')} ESTOQUE_PESO,"
-            f" {stock('QUANTIDADE', 'COUNT(*)')} ESTOQUE_VOLUME, 'DEMO' P_USUARIO"
-            f" FROM (SELECT DISTINCT PR.CODIGO_PRODUTO, PR.DESCRICAO DESCRICAO_PRODUTO, {columns},"
+    # One DISTINCT select with the stock beside the other columns, as ours.
+    return (f"SELECT DISTINCT PR.CODIGO_PRODUTO, PR.DESCRICAO DESCRICAO_PRODUTO, {columns},"
             f"   M.DESCRICAO DESCRICAO_MARCA, PR.CODIGO_UNIDADE_MEDIDA, P.FORMA_ESTOQUE_COMERCIAL,"
-            f"   PR.CODIGO_MATERIAL, PR.SEQUENCIAL_PRODUTO, :empresa || ' - ' || EMP.RAZAO_SOCIAL P_EMPRESA"
+            f"   PR.CODIGO_MATERIAL, PR.SEQUENCIAL_PRODUTO, :empresa || ' - ' || EMP.RAZAO_SOCIAL P_EMPRESA,"
+            f"   {stock('PESO', 'COALESCE(SUM(L.PESO), 0)')} ESTOQUE_PESO,"
+            f"   {stock('QUANTIDADE', 'COUNT(*)')} ESTOQUE_VOLUME, 'DEMO' P_USUARIO"
             f"  FROM VORNA_VEN.PRODUTO PR"
             f"  LEFT OUTER JOIN VORNA_MAT.MARCA M ON M.CODIGO_MARCA = PR.CODIGO_MARCA"
             f"  JOIN VORNA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = :empresa"
             f"  JOIN VORNA_FIS.EMPRESA EMP ON EMP.CODIGO_EMPRESA = :empresa"
             f"  {' '.join(tables)}"
-            f" WHERE ({kept})) X"
-            f" ORDER BY X.DESCRICAO_PRODUTO")
+            f" WHERE ({kept})"
+            f" ORDER BY DESCRICAO_PRODUTO")
 
 
 SEPARATORS = str.maketrans(",.", ".,")

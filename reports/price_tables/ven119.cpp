@@ -24,21 +24,21 @@ QString two(int n)
 QStringList stockColumn(const char* balanceColumn, const char* lotsValue, const char* alias)
 {
     return {
-        QStringLiteral("       CASE WHEN X.FORMA_ESTOQUE_COMERCIAL = 'S' THEN"),
-        QStringLiteral("              (SELECT S.%1").arg(QLatin1String(balanceColumn)),
-        QStringLiteral("                 FROM TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL("
-                       ":CODIGO_EMPRESA, :CODIGO_ALMOXARIFADO, X.CODIGO_MATERIAL, TRUNC(SYSDATE))) S)"),
-        QStringLiteral("            WHEN X.FORMA_ESTOQUE_COMERCIAL IN ('F', 'C') THEN"),
-        QStringLiteral("              (SELECT %1").arg(QLatin1String(lotsValue)),
-        QStringLiteral("                 FROM VORNA_PCP.LOTE_ENTRADA L"),
-        QStringLiteral("                WHERE L.SEQUENCIAL_PRODUTO = X.SEQUENCIAL_PRODUTO"),
-        QStringLiteral("                  AND L.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
-        QStringLiteral("                  AND L.CANCELADO = 0"),
-        QStringLiteral("                  AND L.EXPEDIDO = 0"),
-        QStringLiteral("                  AND (L.CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO"
+        QStringLiteral("               CASE WHEN P.FORMA_ESTOQUE_COMERCIAL = 'S' THEN"),
+        QStringLiteral("                      (SELECT S.%1").arg(QLatin1String(balanceColumn)),
+        QStringLiteral("                         FROM TABLE(VORNA_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_ESTOQUE_ATUAL("
+                       ":CODIGO_EMPRESA, :CODIGO_ALMOXARIFADO, PR.CODIGO_MATERIAL, TRUNC(SYSDATE))) S)"),
+        QStringLiteral("                    WHEN P.FORMA_ESTOQUE_COMERCIAL IN ('F', 'C') THEN"),
+        QStringLiteral("                      (SELECT %1").arg(QLatin1String(lotsValue)),
+        QStringLiteral("                         FROM VORNA_PCP.LOTE_ENTRADA L"),
+        QStringLiteral("                        WHERE L.SEQUENCIAL_PRODUTO = PR.SEQUENCIAL_PRODUTO"),
+        QStringLiteral("                          AND L.CODIGO_EMPRESA = :CODIGO_EMPRESA"),
+        QStringLiteral("                          AND L.CANCELADO = 0"),
+        QStringLiteral("                          AND L.EXPEDIDO = 0"),
+        QStringLiteral("                          AND (L.CODIGO_ALMOXARIFADO = :CODIGO_ALMOXARIFADO"
                        " OR :CODIGO_ALMOXARIFADO = 0))"),
-        QStringLiteral("            ELSE 0"),
-        QStringLiteral("       END %1,").arg(QLatin1String(alias)),
+        QStringLiteral("                    ELSE 0"),
+        QStringLiteral("               END %1,").arg(QLatin1String(alias)),
     };
 }
 
@@ -197,19 +197,19 @@ void buildFooter(TppBand& footer)
 QStringList Ven119Statement()
 {
     QStringList sql;
-    sql << QStringLiteral("SELECT /*VEN119*/ X.*,");
-    sql << stockColumn("PESO", "NVL(SUM(L.PESO), 0)", "ESTOQUE_PESO");
-    sql << stockColumn("QUANTIDADE", "COUNT(*)", "ESTOQUE_VOLUME");
-    sql << QStringLiteral("       TRIM(USER) P_USUARIO");
-    // One row a product and combination of its prices. Each table's number
-    // heads its column on every row, also where the product has no price in
-    // it: the largest number among the rows the report lists, which is the
-    // table's number when one of its items is of a catalogued product (such
-    // an item always gives a row), blank otherwise. Worked out once for the
+    // One row a product and combination of its prices, with its stock. Each
+    // table's number heads its column on every row, also where the product
+    // has no price in it: the largest number among the rows the report
+    // lists, which is the table's number when one of its items is of a
+    // catalogued product (such an item always gives a row), blank otherwise. Worked out once for the
     // statement rather than as an analytic maximum, which holds every row
     // until the last is read; and each table's items are reached through
     // the index on table and product rather than joined as a whole list.
-    sql << QStringLiteral("  FROM (SELECT DISTINCT");
+    // The stock columns stand beside the others in the one DISTINCT select:
+    // they follow from columns already in it (the product, its material,
+    // the company's stock mode), so they add no row; and the engine hands
+    // each row on once instead of copying it out of an inner select.
+    sql << QStringLiteral("SELECT /*VEN119*/ DISTINCT");
     sql << QStringLiteral("               PR.CODIGO_PRODUTO,");
     sql << QStringLiteral("               PR.DESCRICAO DESCRICAO_PRODUTO,");
     for (int n = 1; n <= kTables; ++n) {
@@ -230,7 +230,10 @@ QStringList Ven119Statement()
     sql << QStringLiteral("               P.FORMA_ESTOQUE_COMERCIAL,");
     sql << QStringLiteral("               PR.CODIGO_MATERIAL,");
     sql << QStringLiteral("               PR.SEQUENCIAL_PRODUTO,");
-    sql << QStringLiteral("               :CODIGO_EMPRESA || ' - ' || EMP.RAZAO_SOCIAL P_EMPRESA");
+    sql << QStringLiteral("               :CODIGO_EMPRESA || ' - ' || EMP.RAZAO_SOCIAL P_EMPRESA,");
+    sql << stockColumn("PESO", "NVL(SUM(L.PESO), 0)", "ESTOQUE_PESO");
+    sql << stockColumn("QUANTIDADE", "COUNT(*)", "ESTOQUE_VOLUME");
+    sql << QStringLiteral("               TRIM(USER) P_USUARIO");
     sql << QStringLiteral("          FROM VORNA_VEN.PRODUTO PR");
     sql << QStringLiteral("               LEFT OUTER JOIN VORNA_MAT.MARCA M ON M.CODIGO_MARCA = PR.CODIGO_MARCA");
     sql << QStringLiteral("               INNER JOIN VORNA_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = :CODIGO_EMPRESA");
@@ -250,8 +253,8 @@ QStringList Ven119Statement()
             kept += QStringLiteral(" OR ");
         kept += QStringLiteral("T%1.SEQUENCIAL_PRODUTO IS NOT NULL").arg(n);
     }
-    sql << kept + QStringLiteral(")) X");
-    sql << QStringLiteral(" ORDER BY X.DESCRICAO_PRODUTO");
+    sql << kept + QStringLiteral(")");
+    sql << QStringLiteral(" ORDER BY DESCRICAO_PRODUTO");
     return sql;
 }
 
