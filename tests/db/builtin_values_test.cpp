@@ -159,6 +159,9 @@ TEST_F(EngineValues, HotBuiltinsGiveTheServersAnswersInTheEnginesTypes) {
         {"vorna_concat(0.25, '|', -3.0)", text(".25|-3")},
         {"vorna_concat(null, '')", {"null", "<null>"}},
         {"vorna_concat(x'414243')", text("ABC")},
+        // A NUL inside the joined text is part of it, not its end.
+        {"vorna_concat('a', x'00', 'b')", text(std::string("a\0b", 3))},
+        {"vorna_concat(x'00')", text(std::string("\0", 1))},
         {"vorna_text(2.0)", text("2")},
         {"vorna_text(7)", {"integer", "7"}},
         // TRUNC: a date loses its time of day, a number its fraction.
