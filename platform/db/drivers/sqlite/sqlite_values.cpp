@@ -2,6 +2,7 @@
 
 #include "platform/db/value_convert.h"
 
+#include <limits>
 #include <sqlite3.h>
 
 namespace vorna {
@@ -32,11 +33,13 @@ void SetSqliteError(sqlite3_context* ctx, const char* text) { sqlite3_result_err
 void SetSqliteText(sqlite3_context* ctx, const QString& text) { SetSqliteUtf8(ctx, text.toUtf8()); }
 
 void SetSqliteUtf8(sqlite3_context* ctx, const QByteArray& utf8) {
-    if (utf8.contains('\0'))
+    // Past what an int counts, only the length says it (the engine refuses
+    // it as too big).
+    if (utf8.size() < std::numeric_limits<int>::max() && !utf8.contains('\0'))
+        sqlite3_result_text(ctx, utf8.constData(), -1, SQLITE_TRANSIENT);
+    else
         sqlite3_result_text64(ctx, utf8.constData(), static_cast<sqlite3_uint64>(utf8.size()), SQLITE_TRANSIENT,
                               SQLITE_UTF8);
-    else
-        sqlite3_result_text(ctx, utf8.constData(), -1, SQLITE_TRANSIENT);
 }
 
 void SetSqliteResult(sqlite3_context* ctx, const QVariant& v) {
