@@ -607,16 +607,18 @@ void saldoEstoqueAtual(TSqliteConnection& c, int argc, sqlite3_value** argv, TSq
                                            "'PPL_SALDO_ESTOQUE_ATUAL'"));
     const BalanceRoutine::Key key{numberArgument(argv[0]), numberArgument(argv[1]), numberArgument(argv[2]),
                                   dayArgument(argv[3])};
+    // The routine's one row.
+    const auto give = [&out](double weight, double quantity) {
+        out.add(weight);
+        out.add(quantity);
+    };
     const std::shared_ptr<BalanceRoutine> held = balanceRoutine(c);
     BalanceRoutine& routine = *held;
     BalanceRoutine::Moment moment;
     const bool known = BalanceRoutine::now(c.native(), moment);
     if (known) {
-        if (routine.remembered && routine.key == key && routine.moment == moment) {
-            out.add(routine.weight);
-            out.add(routine.quantity);
-            return;
-        }
+        if (routine.remembered && routine.key == key && routine.moment == moment)
+            return give(routine.weight, routine.quantity);
         routine.enter({key.company, key.warehouse, key.day}, moment);
         if (routine.passMade(c.native())) {
             const auto [weight, quantity] = routine.fromPass(key.material);
@@ -625,9 +627,7 @@ void saldoEstoqueAtual(TSqliteConnection& c, int argc, sqlite3_value** argv, TSq
             routine.moment = moment;
             routine.weight = std::round(weight * 1000.0) / 1000.0;
             routine.quantity = std::round(quantity * 1000.0) / 1000.0;
-            out.add(routine.weight);
-            out.add(routine.quantity);
-            return;
+            return give(routine.weight, routine.quantity);
         }
     }
     routine.remembered = false;
@@ -650,8 +650,7 @@ void saldoEstoqueAtual(TSqliteConnection& c, int argc, sqlite3_value** argv, TSq
         if (known && routine.moment == moment)
             ++routine.oneByOne;
     }
-    out.add(weight);
-    out.add(quantity);
+    give(weight, quantity);
 }
 
 // -- SET ROLE ---------------------------------------------------------------

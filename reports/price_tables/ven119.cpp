@@ -201,10 +201,11 @@ QStringList Ven119Statement()
     // table's number heads its column on every row, also where the product
     // has no price in it: the largest number among the rows the report
     // lists, which is the table's number when one of its items is of a
-    // catalogued product (such an item always gives a row), blank otherwise. Worked out once for the
-    // statement rather than as an analytic maximum, which holds every row
-    // until the last is read; and each table's items are reached through
-    // the index on table and product rather than joined as a whole list.
+    // catalogued product (such an item always gives a row), blank
+    // otherwise. Worked out once for the statement rather than as an
+    // analytic maximum, which holds every row until the last is read; and
+    // each table's items are reached through the index on table and product
+    // rather than joined as a whole list.
     // The stock columns stand beside the others in the one DISTINCT select:
     // they follow from columns already in it (the product, its material,
     // the company's stock mode), so they add no row; and the engine hands

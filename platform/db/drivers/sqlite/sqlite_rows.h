@@ -17,7 +17,6 @@ public:
 
     explicit TSqliteRows(int columns = 1) : columns_(columns > 0 ? columns : 1) {}
 
-    void addNull() { cells_.append(Cell{}); }
     void add(qint64 v) { cells_.append(Cell{v}); }
     void add(double v) { cells_.append(Cell{v}); }
     void addText(QByteArray utf8) { cells_.append(Cell{std::move(utf8)}); }
